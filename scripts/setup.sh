@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs every package the program, its tests and its benchmarks need (Debian 12). Safe to run again.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+  libzint-dev libzxing-dev libsqlite3-dev libpugixml-dev libzip-dev
+  libgtest-dev libbenchmark-dev
+  fonts-liberation2 fonts-wine
+  xvfb xauth xdotool imagemagick
+  cups cups-bsd printer-driver-cups-pdf poppler-utils
+  python3 python3-openpyxl python3-docx
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

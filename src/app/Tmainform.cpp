@@ -1,0 +1,225 @@
+#include "app/Unit_main.h"
+#include "platform/AppError.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorBox.h"
+#include "settings/ProfileString.h"
+#include "settings/SettingValue.h"
+#include "table/TableFile.h"
+#include "table/TableGrid.h"
+#include "table/WorkingTable.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QTabWidget>
+
+Tmainform* mainform = nullptr;
+
+namespace {
+const QString kOptions = QStringLiteral("Options");
+const QString kFiles = QStringLiteral("Files");
+
+// The chosen item's index; a typed text that is not the chosen item's chooses none.
+int chosenIndex(const QComboBox* c) {
+    const int i = c->currentIndex();
+    if (i < 0 || c->currentText() != c->itemText(i))
+        return -1;
+    return i;
+}
+} // namespace
+
+Tmainform::Tmainform(const Setup& setup, QWidget* parent)
+    : QMainWindow(parent), my_dir_(setup.myDir), dialogs_(setup.dialogs) {
+    mainform = this;
+    setObjectName(QStringLiteral("mainform"));
+    setSettingsFilePath(setup.settingsFile);
+    table_ = new WorkingTable(this);
+    buildWindow();
+    log_ = std::make_unique<OperationLog>(Mmo_log, e_message, setup.clock);
+    setUpTimers();
+    connectHandlers();
+    FormCreate();
+}
+
+Tmainform::~Tmainform() {
+    if (mainform == this)
+        mainform = nullptr;
+}
+
+void Tmainform::setUpTimers() {
+    const auto setUp = [this](QTimer& t, const char* name, int ms) {
+        t.setParent(this);
+        t.setObjectName(QString::fromLatin1(name));
+        t.setSingleShot(true);
+        t.setInterval(ms);
+    };
+    setUp(Timer_find_kis, "Timer_find_kis", 1500);
+    setUp(Timer_nom, "Timer_nom", 1500);
+    setUp(Timer_text_sticker, "Timer_text_sticker", 800);
+    setUp(Timer_print_kis2, "Timer_print_kis2", 800);
+    setUp(Timer_print_sticker2, "Timer_print_sticker2", 800);
+    setUp(Timer_print_svod, "Timer_print_svod", 800);
+}
+
+void Tmainform::enableTimer(QTimer& timer) {
+    if (!timer.isActive())
+        timer.start();
+}
+
+void Tmainform::connectHandlers() {
+    const auto on = [this](QPushButton* b, void (Tmainform::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(btn_read_kis_db, &Tmainform::btn_read_kis_dbClick);
+    on(btn_write_db, &Tmainform::btn_write_dbClick);
+    on(btn_save_options, &Tmainform::btn_save_optionsClick);
+    on(BitBtn9, &Tmainform::BitBtn9Click);
+    on(BitBtn5, &Tmainform::BitBtn5Click);
+    on(BitBtn6, &Tmainform::BitBtn6Click);
+    on(BitBtn7, &Tmainform::BitBtn7Click);
+    on(BitBtn8, &Tmainform::BitBtn8Click);
+    on(BitBtn2, &Tmainform::BitBtn2Click);
+}
+
+bool Tmainform::guarded(const std::function<void()>& step) { return runGuarded(*dialogs_, step); }
+
+void Tmainform::Write_log(const QString& message) { log_->write(message); }
+
+void Tmainform::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (widthFixed_)
+        return;
+    // The outer width, frame included, is 865; the frame's size is known once the window is shown.
+    const int frame = frameGeometry().width() - width();
+    if (frame > 0 && frame < 100) {
+        widthFixed_ = true;
+        setFixedSize(kOuterWidth - frame, kDesignHeight);
+    }
+}
+
+// ---- Start-up -------------------------------------------------------------------------------
+
+void Tmainform::FormCreate() {
+    PageControl1->setCurrentIndex(0);
+    readOptions();
+    readFiles();
+}
+
+void Tmainform::readOptions() {
+    // Each key stands alone: a bad value is reported and keeps its designed value, and the
+    // keys after it are still read.
+    const auto readIndex = [this](const char* key, QComboBox* selector) {
+        guarded([&] {
+            const QString text = trimSetting(readstrini(kOptions, QString::fromLatin1(key), QString()));
+            if (text.isEmpty())
+                return;
+            const int index = settingToInt(text);
+            selector->setCurrentIndex(index >= 0 && index < selector->count() ? index : -1);
+        });
+    };
+    readIndex("cb_art", cb_art);
+    readIndex("cb_shkod", cb_shkod);
+    readIndex("cb_check", cb_check);
+    readIndex("cb_nom", cb_nom);
+    readIndex("cb_kis_shkod", cb_kis_shkod);
+    guarded([&] {
+        const QString text = trimSetting(readstrini(kOptions, QStringLiteral("auto"), QString()));
+        if (!text.isEmpty())
+            chbx_auto->setChecked(text == QStringLiteral("1"));
+    });
+    readIndex("cb_kol", cb_kol);
+    guarded([&] {
+        const QString text = trimSetting(readstrini(kOptions, QStringLiteral("se_list"), QString()));
+        if (!text.isEmpty())
+            se_list->setValue(settingToInt(text)); // the spin field holds it within 1 to 9
+    });
+}
+
+void Tmainform::readFiles() {
+    const auto readPath = [this](QLineEdit* field) {
+        const QString text = trimSetting(readstrini(kFiles, field->objectName(), QString()));
+        if (!text.isEmpty())
+            field->setText(text);
+    };
+    for (QLineEdit* f : {e_file_inv, e_file_doc, e_file_otch, e_kis_dir})
+        readPath(f);
+}
+
+// ---- Settings commands -------------------------------------------------------------------
+
+void Tmainform::writeOptionKeys(bool withColumnOfQuantity) {
+    const auto index = [](QComboBox* c) { return QString::number(chosenIndex(c)); };
+    writestrini(kOptions, index(cb_shkod), QStringLiteral("cb_shkod"));
+    writestrini(kOptions, QString::number(se_list->value()), QStringLiteral("se_list"));
+    writestrini(kOptions, index(cb_check), QStringLiteral("cb_check"));
+    writestrini(kOptions, index(cb_art), QStringLiteral("cb_art"));
+    writestrini(kOptions, index(cb_nom), QStringLiteral("cb_nom"));
+    if (withColumnOfQuantity)
+        writestrini(kOptions, index(cb_kol), QStringLiteral("cb_kol"));
+    writestrini(kOptions, index(cb_kis_shkod), QStringLiteral("cb_kis_shkod"));
+    writestrini(kOptions, chbx_auto->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                QStringLiteral("auto"));
+}
+
+void Tmainform::btn_save_optionsClick() {
+    writeOptionKeys(true);
+    dialogs_->message(QStringLiteral("Записано"));
+}
+
+void Tmainform::BitBtn9Click() {
+    writeOptionKeys(false);
+    for (QLineEdit* f : {e_file_inv, e_file_doc, e_file_otch, e_kis_dir})
+        writestrini(kFiles, f->text(), f->objectName());
+    dialogs_->message(QStringLiteral("Записано"));
+}
+
+void Tmainform::pickFile(QLineEdit* field, const QString& filter) {
+    const QString path = dialogs_->openFile(filter, my_dir_);
+    if (!path.isEmpty())
+        field->setText(path);
+    field->setToolTip(field->text());
+}
+
+void Tmainform::BitBtn5Click() { pickFile(e_file_inv, QStringLiteral("Excel (*.xlsx);;Все (*)")); }
+void Tmainform::BitBtn6Click() { pickFile(e_file_doc, QStringLiteral("Word (*.docx);;Все (*)")); }
+void Tmainform::BitBtn7Click() { pickFile(e_file_otch, QStringLiteral("Excel-файлы (*.xlsx);;Все (*)")); }
+
+void Tmainform::BitBtn8Click() {
+    const QString dir = dialogs_->chooseDirectory(my_dir_);
+    if (!dir.isEmpty())
+        e_kis_dir->setText(dir);
+    e_kis_dir->setToolTip(e_kis_dir->text());
+}
+
+// ---- Table file ---------------------------------------------------------------------------
+
+void Tmainform::btn_write_dbClick() {
+    if (!dialogs_->question(QStringLiteral("Заменить данные в таблице  в БД? Продолжить?"),
+                            QStringLiteral("Изменение БД")))
+        return;
+    if (tablefile::save(*table_, my_dir_ + QStringLiteral("table.db"), *dialogs_))
+        dialogs_->message(QStringLiteral("Записано"));
+}
+
+void Tmainform::btn_read_kis_dbClick() {
+    const QString path = my_dir_ + QStringLiteral("table.db");
+    if (!QFileInfo::exists(path)) {
+        dialogs_->message(QStringLiteral("Отсутствует файл БД ") + QDir::toNativeSeparators(path));
+        return;
+    }
+    tablefile::load(*table_, path);
+    Edit4->setEnabled(true);
+}
+
+// ---- Log ----------------------------------------------------------------------------------
+
+void Tmainform::BitBtn2Click() {
+    const QString path = dialogs_->saveFile(QString(), QString());
+    if (path.isEmpty())
+        return;
+    log_->saveTo(path);
+}

@@ -1,0 +1,136 @@
+#pragma once
+#include "log/OperationLog.h"
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTextEdit;
+class QToolButton;
+class Dialogs;
+class TableGrid;
+class WorkingTable;
+
+// The one main window: every control with its designed name, the timers, and the handlers,
+// which stay thin and call the subsystems.
+class Tmainform : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Setup {
+        QString myDir;            // the program directory, with its trailing separator
+        QString settingsFile;     // full path of the settings file
+        Dialogs* dialogs = nullptr;
+        OperationLog::Clock clock; // empty: the system clock
+    };
+
+    explicit Tmainform(const Setup& setup, QWidget* parent = nullptr);
+    ~Tmainform() override;
+
+    // Designed client area; the window shows its left part, 865 pixels outer width.
+    static constexpr int kDesignWidth = 1096;
+    static constexpr int kDesignHeight = 450;
+    static constexpr int kOuterWidth = 865;
+
+    const QString& my_dir() const { return my_dir_; }
+    WorkingTable& table() { return *table_; }
+    Dialogs& dialogs() { return *dialogs_; }
+
+    void Write_log(const QString& message);
+    // Runs a handler or timer step through the standard error box.
+    bool guarded(const std::function<void()>& step);
+
+    // Handlers.
+    void FormCreate();
+    void btn_read_kis_dbClick();
+    void btn_write_dbClick();
+    void btn_save_optionsClick();
+    void BitBtn9Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn2Click();
+
+    // Controls, named as designed.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet4 = nullptr, *TabSheet5 = nullptr;
+    // "Управление"
+    QGroupBox *GroupBox7 = nullptr, *GroupBox4 = nullptr, *GroupBox1 = nullptr, *GroupBox3 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label18 = nullptr, *Label19 = nullptr, *Label7 = nullptr;
+    QLabel *Label15 = nullptr, *Label16 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit4 = nullptr, *e_message = nullptr;
+    QPushButton *btn_manual_search = nullptr, *btn_open_invoice = nullptr, *btn_read_kis_db = nullptr;
+    QPushButton *btn_print_kis = nullptr, *btn_print_sticker = nullptr, *btn_print_svod = nullptr;
+    QPushButton *BitBtn4 = nullptr, *btn_load_kis_into_db = nullptr, *btn_write_db = nullptr, *BitBtn1 = nullptr;
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr;
+    QToolButton *btn_image_kis = nullptr, *btn_image_sticker = nullptr;
+    QCheckBox *chbx_auto = nullptr, *chbx_auto_print = nullptr, *chbx_auto_print_doc = nullptr;
+    QCheckBox *chbx_print_svod = nullptr, *chbx_load_text = nullptr;
+    QSpinBox *se_count_print = nullptr, *se_count_print_KIS = nullptr, *se_count_print_etc = nullptr;
+    TableGrid* sg_kis = nullptr;
+    QProgressBar* pb1 = nullptr;
+    // "Настройки"
+    QGroupBox *GroupBox2 = nullptr, *GroupBox6 = nullptr, *GroupBox5 = nullptr;
+    QLabel *Label10 = nullptr, *Label4 = nullptr, *Label11 = nullptr, *Label13 = nullptr, *Label17 = nullptr;
+    QLabel *Label3 = nullptr, *Label5 = nullptr, *Label6 = nullptr;
+    QSpinBox* se_list = nullptr;
+    QPushButton *btn_save_options = nullptr, *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr;
+    QPushButton *BitBtn8 = nullptr, *BitBtn9 = nullptr;
+    QComboBox *cb_check = nullptr, *cb_shkod = nullptr, *cb_nom = nullptr, *cb_kol = nullptr, *cb_art = nullptr;
+    QComboBox* cb_kis_shkod = nullptr;
+    QLineEdit *e_file_inv = nullptr, *e_file_doc = nullptr, *e_kis_dir = nullptr, *e_file_otch = nullptr;
+    QListWidget* fls1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr, *Excel1 = nullptr, *N6 = nullptr;
+    // "Изображения"
+    QLabel* Image_kiz = nullptr;
+    QWidget* zc1 = nullptr;
+    QTextEdit *RichEdit1 = nullptr, *RichEdit2 = nullptr;
+    // "Протоколы работы"
+    QPushButton* BitBtn2 = nullptr;
+    QPlainTextEdit* Mmo_log = nullptr;
+    // Timers: one-shot; starting a running one keeps its interval.
+    QTimer Timer_find_kis, Timer_nom, Timer_text_sticker;
+    QTimer Timer_print_kis2, Timer_print_sticker2, Timer_print_svod;
+
+    // Starts a one-shot timer unless it is already running.
+    static void enableTimer(QTimer& timer);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildControlTab();
+    void buildSettingsTab();
+    void buildImagesTab();
+    void buildLogTab();
+    void setUpTimers();
+    void connectHandlers();
+    void readOptions();
+    void readFiles();
+    void pickFile(QLineEdit* field, const QString& filter);
+    void writeOptionKeys(bool withColumnOfQuantity);
+
+    QString my_dir_;
+    Dialogs* dialogs_;
+    WorkingTable* table_ = nullptr;
+    std::unique_ptr<OperationLog> log_;
+    bool widthFixed_ = false;
+};
+
+// The window, reachable program-wide as start-up code expects.
+extern Tmainform* mainform;

@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <string>
+#include <string_view>
+
+// The ANSI code page the desk's files use: Windows-1251. The byte tables are taken once from
+// Qt's ICU converter; encoding and decoding then run from the tables, fast enough for a table
+// file of a hundred thousand rows.
+namespace ansi {
+
+// The character written for one the code page lacks, as Windows writes it.
+inline constexpr char kReplacement = '?';
+
+struct Unmappable {
+    qsizetype count = 0;      // characters written as the replacement
+    qsizetype firstAt = -1;   // index of the first one in the input (UTF-8 byte offset or QChar index)
+    char32_t first = 0;       // the first such character
+};
+
+QString decode(QByteArrayView bytes);
+QByteArray encode(QStringView text, Unmappable* report = nullptr);
+
+// Byte-level forms used by the working table's compact UTF-8 storage.
+void appendDecodedUtf8(std::string& out, const char* bytes, size_t n);
+// Appends the code page bytes of `utf8` to `out`; returns how many characters were replaced.
+qsizetype appendEncodedFromUtf8(QByteArray& out, std::string_view utf8, char32_t* firstBad = nullptr,
+                                qsizetype* firstBadOffset = nullptr);
+
+} // namespace ansi

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+// Every box and file dialog the program shows goes through this, so tests can answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Information box: application title as caption, one OK button.
+    virtual void message(const QString& text) = 0;
+    // Standard error box: application title, error icon, one OK button; text shown as given.
+    virtual void error(const QString& text) = 0;
+    // Warning box with one OK button.
+    virtual void warning(const QString& text) = 0;
+    // Yes/No question without icon, Yes the default button. True for Yes.
+    virtual bool question(const QString& text, const QString& caption) = 0;
+    // File dialogs return the chosen full path, or an empty text when cancelled.
+    virtual QString openFile(const QString& filter, const QString& startDir) = 0;
+    virtual QString saveFile(const QString& filter, const QString& startDir) = 0;
+    // Directory picker that lets the operator create a new directory.
+    virtual QString chooseDirectory(const QString& startDir) = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+// INI files read and written the way the desk's settings file has always been: one key at a
+// time, the file opened and closed per call, every other line of the file left as it was.
+// New files and values are written in the ANSI code page.
+
+// Longest value a read returns, in characters.
+inline constexpr int kProfileValueMax = 2047;
+
+// The key's value, trimmed of blanks and of one pair of enclosing quotes; the default when the
+// section or key is missing; the empty text when the file does not exist.
+QString readProfileString(const QString& file, const QString& section, const QString& key,
+                          const QString& defaultValue);
+
+// Writes `key=value` into the section, creating the file or the section when needed.
+// Throws AppError "Unable to write to <file>" when the file cannot be written.
+void writeProfileString(const QString& file, const QString& section, const QString& key,
+                        const QString& value);
+
+// The settings file's name for an executable's file name: on the desk "tavrel.exe" gives
+// "tavrel.ini" (the text before the first "exe" loses its last character); a name without
+// "exe", as on Linux, gives the name plus ".ini".
+QString settingsFileNameFor(const QString& executableFileName);
+
+// The program's settings file, set once at start.
+void setSettingsFilePath(const QString& path);
+QString settingsFilePath();
+
+// The program's two routines over its own settings file.
+QString readstrini(const QString& section, const QString& key, const QString& defaultValue);
+void writestrini(const QString& section, const QString& value, const QString& key);

@@ -1,0 +1,137 @@
+#include "table/TableFile.h"
+#include "platform/AppError.h"
+#include "platform/Codepage.h"
+#include "platform/Dialogs.h"
+#include "table/WorkingTable.h"
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace tablefile {
+namespace {
+
+QString describeChar(char32_t c) {
+    const QString hex = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    if (c < 32)
+        return hex;
+    return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&c, 1), hex);
+}
+
+} // namespace
+
+EncodeResult encode(const WorkingTable& table) {
+    EncodeResult r;
+    size_t estimate = 0;
+    const int rows = table.rows(), cols = table.columns();
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < cols; ++c)
+            estimate += table.cellUtf8(c, row).size() + 1;
+    r.bytes.reserve(qsizetype(estimate));
+    for (int row = 0; row < rows; ++row) {
+        for (int c = 0; c < cols; ++c) {
+            const std::string_view text = table.cellUtf8(c, row);
+            if (r.badRow < 0 && text.find_first_of(std::string_view("\0\1", 2)) != std::string_view::npos) {
+                r.badRow = row;
+                r.badColumn = c;
+            }
+            char32_t bad = 0;
+            const qsizetype n = ansi::appendEncodedFromUtf8(r.bytes, text, &bad);
+            if (n > 0 && r.replaced == 0) {
+                r.replacedRow = row;
+                r.replacedColumn = c;
+                r.replacedChar = bad;
+            }
+            r.replaced += n;
+            r.bytes.append(c + 1 < cols ? kCellSeparator : kRowTerminator);
+        }
+    }
+    return r;
+}
+
+bool save(const WorkingTable& table, const QString& path, Dialogs& dialogs) {
+    const EncodeResult r = encode(table);
+    if (r.badRow >= 0) {
+        const std::string_view text = table.cellUtf8(r.badColumn, r.badRow);
+        const char32_t bad = text.find('\0') != std::string_view::npos ? 0 : 1;
+        throw AppError(QStringLiteral("Таблица не записана: ячейка в строке %1, колонке %2 содержит символ %3, "
+                                      "который файл таблицы хранить не может. Исправьте ячейку и запишите снова")
+                           .arg(r.badRow)
+                           .arg(r.badColumn)
+                           .arg(describeChar(bad)));
+    }
+    if (r.replaced > 0) {
+        const QString text =
+            QStringLiteral("Символ %1 в строке %2, колонке %3 нельзя записать в кодировке Windows-1251 "
+                           "(таких символов в таблице: %4). Записать таблицу, заменив их знаком «?»?")
+                .arg(describeChar(r.replacedChar))
+                .arg(r.replacedRow)
+                .arg(r.replacedColumn)
+                .arg(r.replaced);
+        if (!dialogs.question(text, QStringLiteral("Изменение БД")))
+            return false;
+    }
+    QSaveFile f(path);
+    const auto fail = [&] {
+        throw AppError(QStringLiteral("Не удалось записать файл %1: %2")
+                           .arg(QDir::toNativeSeparators(path), f.errorString()));
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        fail();
+    if (f.write(r.bytes) != r.bytes.size())
+        fail();
+    if (!f.commit())
+        fail();
+    return true;
+}
+
+void decodeInto(WorkingTable& table, QByteArrayView bytes) {
+    table.beginBulkChange();
+    std::vector<std::string> cells;
+    std::string cell;
+    int row = 0; // the file row being read, from 0
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    const auto storeRow = [&] {
+        if (table.rows() < row + 1)
+            table.setRows(row + 1);
+        table.raiseColumns(int(cells.size()));
+        table.replaceRowPrefix(row, cells);
+    };
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != kCellSeparator && *stop != kRowTerminator)
+            ++stop;
+        cell.clear();
+        ansi::appendDecodedUtf8(cell, p, size_t(stop - p));
+        if (stop == end)
+            break; // bytes after the last separator or terminator are dropped
+        cells.push_back(std::move(cell));
+        cell = std::string();
+        if (*stop == kRowTerminator) {
+            storeRow();
+            cells.clear();
+            ++row;
+            if (table.rows() < row + 1)
+                table.setRows(row + 1);
+        }
+        p = stop + 1;
+    }
+    if (!cells.empty())
+        storeRow(); // a row cut short: its separated cells still land, as they always have
+    table.setRows(table.rows() - 1);
+    table.endBulkChange();
+}
+
+void load(WorkingTable& table, const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Не удалось открыть файл %1: %2")
+                           .arg(QDir::toNativeSeparators(path), f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Не удалось прочитать файл %1: %2")
+                           .arg(QDir::toNativeSeparators(path), f.errorString()));
+    decodeInto(table, bytes);
+}
+
+} // namespace tablefile

@@ -1,0 +1,69 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The working table: text cells addressed by column and row, both from 0. Row 0 is the header
+// row, the rows below it are data rows. Each row keeps its cells as one UTF-8 text with cell
+// end offsets, so a table of a hundred thousand rows stays close to its file's size.
+//
+// As a Qt model it shows the data rows; the header row is the model's horizontal header, which
+// is how the grid keeps it fixed at the top, unselectable and not editable.
+class WorkingTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 11;
+    static constexpr int kPrintedColumn = 8;
+
+    explicit WorkingTable(QObject* parent = nullptr);
+
+    int rows() const { return int(rows_.size()); }
+    int columns() const { return columns_; }
+    // Lowering removes the rows beyond the count with their texts; raising appends empty rows.
+    void setRows(int count);
+    // Raising adds empty columns; the table never loses columns.
+    void raiseColumns(int count);
+
+    // A cell outside the table reads as empty; writing it has no effect.
+    QString cell(int column, int row) const;
+    std::string_view cellUtf8(int column, int row) const;
+    void setCell(int column, int row, const QString& text);
+    void setCellUtf8(int column, int row, std::string_view text);
+
+    // Empties the table to its starting shape: 11 columns, header row and one data row.
+    void reset();
+
+    // Replaces the first cells.size() cells of an existing row; the row's further cells stay.
+    // For bulk loads: emits nothing, wrap the load in beginBulkChange()/endBulkChange().
+    void replaceRowPrefix(int row, const std::vector<std::string>& cells);
+    void beginBulkChange();
+    void endBulkChange();
+
+    // Approximate heap use of the cells in bytes, for the benchmarks.
+    size_t memoryUse() const;
+
+    // Qt model: data rows only, header row as the horizontal header.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row {
+        std::string text;            // the cells, one after another
+        std::vector<uint32_t> ends;  // end offset of each stored cell in `text`
+        std::string_view cell(int c) const;
+        void set(int c, std::string_view value);
+    };
+
+    void notifyCell(int column, int row);
+
+    std::vector<Row> rows_;
+    int columns_ = kColumns;
+    int bulk_ = 0;
+};

@@ -1,0 +1,13 @@
+#include "platform/Fonts.h"
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// Every test program runs inside one QApplication, headless unless a display is given.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerProgramFonts();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
