@@ -1,0 +1,160 @@
+#include "FakeDialogs.h"
+#include "TestDir.h"
+#include "platform/AppError.h"
+#include "table/TableFile.h"
+#include "table/WorkingTable.h"
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+
+TEST(TableFile, FreshTableIs22Bytes) {
+    TestDir dir;
+    FakeDialogs dialogs;
+    WorkingTable table;
+    ASSERT_TRUE(tablefile::save(table, dir.path("table.db"), dialogs));
+    const QByteArray expected = QByteArray(10, '\0') + '\x01' + QByteArray(10, '\0') + '\x01';
+    EXPECT_EQ(TestDir::read(dir.path("table.db")), expected);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST(TableFile, RoundTripKeepsCyrillicMultiLineTextsAndPrintedMarks) {
+    TestDir dir;
+    FakeDialogs dialogs;
+    WorkingTable table;
+    table.setRows(4);
+    const QString sticker = QStringLiteral("Ботинки мужские\r\nАрт. 123-45\r\nКожа натуральная\r\nРазмер 42\r\nСделано в России");
+    table.setCell(0, 0, QStringLiteral("Имя КИЗ файла"));
+    table.setCell(8, 0, QStringLiteral("Распечатано"));
+    table.setCell(3, 1, QStringLiteral("0104601234567890211abcDEF\x1d" "9123"));
+    table.setCell(7, 1, sticker);
+    table.setCell(8, 1, QStringLiteral("12.12.26 10:00:01"));
+    table.setCell(8, 2, QStringLiteral(" ")); // a blank is a printed mark too
+    table.setCell(10, 3, QStringLiteral("ёЁ№€"));
+    ASSERT_TRUE(tablefile::save(table, dir.path("table.db"), dialogs));
+
+    WorkingTable loaded;
+    tablefile::load(loaded, dir.path("table.db"));
+    ASSERT_EQ(loaded.rows(), 4);
+    ASSERT_EQ(loaded.columns(), 11);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 11; ++c)
+            EXPECT_EQ(loaded.cell(c, r), table.cell(c, r)) << "row " << r << " column " << c;
+    // Windows-1251 on disk: one byte per Cyrillic letter.
+    EXPECT_TRUE(TestDir::read(dir.path("table.db")).contains(QByteArray("\xC8\xEC\xFF", 3))); // "Имя"
+}
+
+struct LoadCase {
+    const char* name;
+    int startRows;              // rows of the table before the load, cells "old r c"
+    QByteArray file;
+    int expectRows;
+    int expectColumns;
+    std::vector<std::tuple<int, int, QString>> cells; // column, row, text after the load
+};
+
+class TableFileLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(TableFileLoad, FollowsTheGridRules) {
+    const LoadCase& c = GetParam();
+    WorkingTable table;
+    table.setRows(c.startRows);
+    for (int r = 0; r < c.startRows; ++r)
+        for (int col = 0; col < 11; ++col)
+            table.setCell(col, r, QStringLiteral("old %1 %2").arg(r).arg(col));
+    tablefile::decodeInto(table, c.file);
+    EXPECT_EQ(table.rows(), c.expectRows);
+    EXPECT_EQ(table.columns(), c.expectColumns);
+    for (const auto& [col, row, text] : c.cells)
+        EXPECT_EQ(table.cell(col, row), text) << "column " << col << " row " << row;
+}
+
+const QByteArray kRow11 = QByteArray("h0") + QByteArray(10, '\0') + '\x01';
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableFileLoad,
+    ::testing::Values(
+        LoadCase{"HeaderOnlyIntoFresh", 2, kRow11, 1, 11, {{0, 0, "h0"}, {1, 0, ""}}},
+        LoadCase{"EmptyFileIntoFresh", 2, QByteArray(), 1, 11, {{0, 0, "old 0 0"}}},
+        LoadCase{"TwoRowsIntoLargerTableKeepsTail",
+                 6,
+                 kRow11 + QByteArray("d1") + QByteArray(10, '\0') + '\x01',
+                 5,
+                 11,
+                 {{0, 0, "h0"}, {0, 1, "d1"}, {1, 1, ""}, {0, 2, "old 2 0"}, {10, 4, "old 4 10"}, {0, 5, ""}}},
+        LoadCase{"WiderRowWidensTable",
+                 2,
+                 QByteArray("a") + QByteArray(12, '\0') + "m" + '\x01',
+                 1,
+                 13,
+                 {{0, 0, "a"}, {12, 0, "m"}, {11, 0, ""}}},
+        LoadCase{"ShorterRowKeepsRemainingCells",
+                 3,
+                 QByteArray("x\0y\x01", 4),
+                 2,
+                 11,
+                 {{0, 0, "x"}, {1, 0, "y"}, {2, 0, "old 0 2"}, {0, 1, "old 1 0"}}},
+        LoadCase{"TextAfterLastSeparatorIsDropped",
+                 2,
+                 kRow11 + QByteArray("p\0q", 3),
+                 1,
+                 11,
+                 {{0, 0, "h0"}}},
+        LoadCase{"Cp1251Decoded", 2, QByteArray("\xCA\xC8\xC7\x01", 4), 1, 11, {{0, 0, QStringLiteral("КИЗ")}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableFile, LoadingTheSameFileTwiceGivesTheSameTable) {
+    WorkingTable table;
+    const QByteArray file = kRow11 + QByteArray("d1") + QByteArray(10, '\0') + '\x01';
+    tablefile::decodeInto(table, file);
+    tablefile::decodeInto(table, file);
+    EXPECT_EQ(table.rows(), 2);
+    EXPECT_EQ(table.cell(0, 1), QStringLiteral("d1"));
+}
+
+TEST(TableFile, RefusesCellsTheFormatCannotHoldAndKeepsTheOldFile) {
+    for (const QChar bad : {QChar(0), QChar(1)}) {
+        TestDir dir;
+        FakeDialogs dialogs;
+        ASSERT_TRUE(TestDir::write(dir.path("table.db"), "previous"));
+        WorkingTable table;
+        table.setCell(5, 1, QStringLiteral("46012") + bad + QStringLiteral("34"));
+        try {
+            tablefile::save(table, dir.path("table.db"), dialogs);
+            FAIL() << "saved a cell holding U+000" << int(bad.unicode());
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("строке 1, колонке 5"))) << e.what();
+        }
+        EXPECT_EQ(TestDir::read(dir.path("table.db")), QByteArray("previous"));
+    }
+}
+
+TEST(TableFile, CharactersOutsideTheCodePageNeedTheOperatorsConsent) {
+    TestDir dir;
+    FakeDialogs dialogs;
+    WorkingTable table;
+    table.setCell(7, 1, QStringLiteral("Größe 42 ✓"));
+    ASSERT_TRUE(TestDir::write(dir.path("table.db"), "previous"));
+
+    dialogs.answers = {false};
+    EXPECT_FALSE(tablefile::save(table, dir.path("table.db"), dialogs));
+    EXPECT_EQ(TestDir::read(dir.path("table.db")), QByteArray("previous"));
+    ASSERT_EQ(dialogs.texts("question").size(), 1);
+    const QString asked = dialogs.texts("question").first();
+    EXPECT_TRUE(asked.contains(QStringLiteral("«ö»"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("строке 1, колонке 7"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("таблице: 3"))) << asked.toStdString();
+
+    dialogs.answers = {true};
+    EXPECT_TRUE(tablefile::save(table, dir.path("table.db"), dialogs));
+    EXPECT_TRUE(TestDir::read(dir.path("table.db")).contains("Gr??e 42 ?"));
+}
+
+TEST(TableFile, FailedSaveReportsAndLeavesNoHalfFile) {
+    TestDir dir;
+    FakeDialogs dialogs;
+    WorkingTable table;
+    // The target is a directory: nothing can be renamed over it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("table.db"));
+    EXPECT_THROW(tablefile::save(table, dir.path("table.db"), dialogs), AppError);
+    EXPECT_TRUE(QFileInfo(dir.path("table.db")).isDir());
+}

@@ -1,0 +1,75 @@
+#include "table/TableGrid.h"
+#include "table/WorkingTable.h"
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+TEST(WorkingTable, StartsWithHeaderAndOneEmptyRow) {
+    WorkingTable t;
+    EXPECT_EQ(t.rows(), 2);
+    EXPECT_EQ(t.columns(), 11);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 11; ++c)
+            EXPECT_TRUE(t.cell(c, r).isEmpty());
+    EXPECT_EQ(t.rowCount(), 1); // the grid shows the data row; the header row is its fixed header
+}
+
+TEST(WorkingTable, CellsOutsideReadEmptyAndIgnoreWrites) {
+    WorkingTable t;
+    t.setCell(11, 1, QStringLiteral("x"));
+    t.setCell(0, 2, QStringLiteral("x"));
+    t.setCell(-1, 0, QStringLiteral("x"));
+    EXPECT_EQ(t.columns(), 11);
+    EXPECT_EQ(t.rows(), 2);
+    EXPECT_TRUE(t.cell(0, 5).isEmpty());
+    EXPECT_TRUE(t.cell(11, 0).isEmpty());
+}
+
+TEST(WorkingTable, LoweredRowsComeBackEmpty) {
+    WorkingTable t;
+    t.setRows(4);
+    t.setCell(3, 3, QStringLiteral("0104601234567890"));
+    t.setCell(7, 2, QStringLiteral("строка 1\r\nстрока 2"));
+    t.setRows(2);
+    t.setRows(4);
+    EXPECT_TRUE(t.cell(3, 3).isEmpty());
+    EXPECT_TRUE(t.cell(7, 2).isEmpty());
+}
+
+TEST(WorkingTable, EditingOneCellLeavesItsNeighbours) {
+    WorkingTable t;
+    for (int c = 0; c < 11; ++c)
+        t.setCell(c, 1, QStringLiteral("ячейка %1").arg(c));
+    t.setCell(4, 1, QStringLiteral("длиннее, чем было раньше"));
+    t.setCell(5, 1, QString());
+    for (int c = 0; c < 11; ++c) {
+        const QString expected = c == 4 ? QStringLiteral("длиннее, чем было раньше")
+                                 : c == 5 ? QString()
+                                          : QStringLiteral("ячейка %1").arg(c);
+        EXPECT_EQ(t.cell(c, 1), expected);
+    }
+}
+
+TEST(WorkingTable, HeaderRowIsTheGridHeaderAndEditsReachTheTable) {
+    WorkingTable t;
+    t.setCell(8, 0, QStringLiteral("Распечатано"));
+    EXPECT_EQ(t.headerData(8, Qt::Horizontal).toString(), QStringLiteral("Распечатано"));
+    QSignalSpy changed(&t, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(t.setData(t.index(0, 8), QStringLiteral(" ")));
+    EXPECT_EQ(t.cell(8, 1), QStringLiteral(" "));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(TableGrid, SelectRowKeepsColumnAndStartsAtRowOne) {
+    WorkingTable t;
+    t.setRows(50);
+    TableGrid grid;
+    grid.setTable(&t);
+    grid.resize(300, 100);
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.currentIndex().column(), 0);
+    grid.setCurrentIndex(t.index(2, 5));
+    grid.selectRow(40);
+    EXPECT_EQ(grid.currentRow(), 40);
+    EXPECT_EQ(grid.currentIndex().column(), 5);
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 1);
+}
