@@ -96,17 +96,18 @@ void appendDecodedUtf8(std::string& out, const char* bytes, size_t n) {
     }
 }
 
-qsizetype appendEncodedFromUtf8(QByteArray& out, std::string_view utf8, char32_t* firstBad,
-                                qsizetype* firstBadOffset) {
+qsizetype encodeFromUtf8(char* out, std::string_view utf8, size_t& written, char32_t* firstBad,
+                         qsizetype* firstBadOffset) {
     const Tables& t = tables();
     qsizetype replaced = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t n = utf8.size();
+    char* d = out;
     size_t i = 0;
     while (i < n) {
         const unsigned char c = p[i];
         if (c < 0x80) {
-            out.append(char(c));
+            *d++ = char(c);
             ++i;
             continue;
         }
@@ -134,12 +135,23 @@ qsizetype appendEncodedFromUtf8(QByteArray& out, std::string_view utf8, char32_t
                 if (firstBadOffset)
                     *firstBadOffset = qsizetype(i);
             }
-            out.append(kReplacement);
+            *d++ = kReplacement;
         } else {
-            out.append(char(b));
+            *d++ = char(b);
         }
         i += len;
     }
+    written = size_t(d - out);
+    return replaced;
+}
+
+qsizetype appendEncodedFromUtf8(QByteArray& out, std::string_view utf8, char32_t* firstBad,
+                                qsizetype* firstBadOffset) {
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(utf8.size()));
+    size_t written = 0;
+    const qsizetype replaced = encodeFromUtf8(out.data() + at, utf8, written, firstBad, firstBadOffset);
+    out.resize(at + qsizetype(written));
     return replaced;
 }
 

@@ -26,5 +26,8 @@ void appendDecodedUtf8(std::string& out, const char* bytes, size_t n);
 // Appends the code page bytes of `utf8` to `out`; returns how many characters were replaced.
 qsizetype appendEncodedFromUtf8(QByteArray& out, std::string_view utf8, char32_t* firstBad = nullptr,
                                 qsizetype* firstBadOffset = nullptr);
+// The same into a buffer of at least utf8.size() bytes; `written` receives the byte count.
+qsizetype encodeFromUtf8(char* out, std::string_view utf8, size_t& written, char32_t* firstBad = nullptr,
+                         qsizetype* firstBadOffset = nullptr);
 
 } // namespace ansi

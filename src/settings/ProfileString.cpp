@@ -6,76 +6,59 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <vector>
 
 namespace {
 
 QString g_settingsFile;
 
-struct Line {
-    qsizetype begin; // first byte of the line
-    qsizetype end;   // end of the text, before CR/LF
-    qsizetype next;  // first byte of the next line
-};
+// The file's own encoding is kept when it is rewritten: a Unicode file stays Unicode.
+enum class FileEncoding { Ansi, Utf16LE, Utf8 };
 
-std::vector<Line> splitLines(const QByteArray& bytes) {
-    std::vector<Line> lines;
-    qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype nl = bytes.indexOf('\n', pos);
-        const qsizetype next = nl < 0 ? bytes.size() : nl + 1;
-        qsizetype end = nl < 0 ? bytes.size() : nl;
-        if (end > pos && bytes[end - 1] == '\r')
-            --end;
-        lines.push_back({pos, end, next});
-        pos = next;
+QString decodeFile(const QByteArray& raw, FileEncoding* encoding = nullptr) {
+    FileEncoding e = FileEncoding::Ansi;
+    QString text;
+    if (raw.startsWith("\xFF\xFE")) {
+        e = FileEncoding::Utf16LE;
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(raw.sliced(2));
+    } else if (raw.startsWith("\xEF\xBB\xBF")) {
+        e = FileEncoding::Utf8;
+        text = QString::fromUtf8(raw.sliced(3));
+    } else {
+        text = ansi::decode(raw);
     }
-    return lines;
+    if (encoding)
+        *encoding = e;
+    return text;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-QByteArray trimmedBlanks(QByteArrayView v) {
-    qsizetype b = 0, e = v.size();
-    while (b < e && isBlank(v[b]))
-        ++b;
-    while (e > b && isBlank(v[e - 1]))
-        --e;
-    return v.sliced(b, e - b).toByteArray();
+QByteArray encodeFile(const QString& text, FileEncoding encoding) {
+    switch (encoding) {
+    case FileEncoding::Utf16LE:
+        return QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(text);
+    case FileEncoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case FileEncoding::Ansi:
+        break;
+    }
+    return ansi::encode(text);
 }
 
-// The section name of a "[name]" line, or a null array for other lines.
-QByteArray sectionOf(QByteArrayView line) {
-    const QByteArray t = trimmedBlanks(line);
-    if (t.size() < 2 || t.front() != '[')
+// "[name]" lines: the name, or a null text for other lines.
+QString sectionOf(QStringView line) {
+    const QStringView t = line.trimmed();
+    if (!t.startsWith(u'['))
         return {};
-    const qsizetype close = t.indexOf(']');
-    if (close < 0)
+    const qsizetype close = t.indexOf(u']');
+    if (close < 1)
         return {};
-    return trimmedBlanks(QByteArrayView(t).sliced(1, close - 1));
+    return t.sliced(1, close - 1).trimmed().toString();
 }
 
-// The key of a "key=value" line, or a null array.
-QByteArray keyOf(QByteArrayView line, qsizetype* eq) {
-    const qsizetype e = line.indexOf('=');
-    if (e < 0)
-        return {};
-    if (eq)
-        *eq = e;
-    QByteArray k = trimmedBlanks(line.first(e));
-    return k.isNull() ? QByteArray("") : k;
-}
-
-bool sameName(const QByteArray& a, const QString& b) {
-    return ansi::decode(a).compare(b, Qt::CaseInsensitive) == 0;
-}
-
-QString decodeFile(const QByteArray& raw) {
-    if (raw.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(raw.sliced(2));
-    if (raw.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(raw.sliced(3));
-    return ansi::decode(raw);
+bool isKeyLine(QStringView line, const QString& key) {
+    const qsizetype eq = line.indexOf(u'=');
+    return eq >= 0 && line.first(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -90,22 +73,16 @@ QString readProfileString(const QString& file, const QString& section, const QSt
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        const QStringView t = line.trimmed();
-        if (t.startsWith(u'[')) {
-            const qsizetype close = t.indexOf(u']');
-            if (close > 0) {
-                if (inSection)
-                    break;
-                inSection = t.sliced(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-                continue;
-            }
+        const QString name = sectionOf(line);
+        if (!name.isNull()) {
+            if (inSection)
+                break;
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
         }
-        if (!inSection)
+        if (!inSection || !isKeyLine(line, key))
             continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0 || line.first(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
-            continue;
-        QStringView v = line.sliced(eq + 1).trimmed();
+        QStringView v = line.sliced(line.indexOf(u'=') + 1).trimmed();
         if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
             v = v.sliced(1, v.size() - 2);
         return v.left(kProfileValueMax).toString();
@@ -115,64 +92,76 @@ QString readProfileString(const QString& file, const QString& section, const QSt
 
 void writeProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
-    QByteArray bytes;
+    const auto refused = [&] {
+        return AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
+    };
+    QString text;
+    FileEncoding encoding = FileEncoding::Ansi;
     {
         QFile f(file);
         if (f.exists()) {
             if (!f.open(QIODevice::ReadOnly))
-                throw AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
-            bytes = f.readAll();
+                throw refused();
+            text = decodeFile(f.readAll(), &encoding);
         }
     }
-    const QByteArray keyLine = ansi::encode(key) + '=' + ansi::encode(value);
-    const std::vector<Line> lines = splitLines(bytes);
+    const QString keyLine = key + u'=' + value;
 
-    qsizetype sectionLine = -1;
-    qsizetype lastContent = -1; // last non-blank line of the section
-    qsizetype keyLineAt = -1;
+    // Lines with their positions: [begin, end) is the text, next is where the following line starts.
+    struct Line {
+        qsizetype begin, end, next;
+    };
+    std::vector<Line> lines;
+    for (qsizetype pos = 0; pos < text.size();) {
+        const qsizetype nl = text.indexOf(u'\n', pos);
+        const qsizetype next = nl < 0 ? text.size() : nl + 1;
+        qsizetype end = nl < 0 ? text.size() : nl;
+        if (end > pos && text[end - 1] == u'\r')
+            --end;
+        lines.push_back({pos, end, next});
+        pos = next;
+    }
+
+    qsizetype sectionAt = -1, lastContent = -1, keyAt = -1;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const QByteArrayView text(bytes.constData() + lines[i].begin, lines[i].end - lines[i].begin);
-        const QByteArray sec = sectionOf(text);
-        if (!sec.isNull()) {
-            if (sectionLine >= 0)
+        const QStringView line = QStringView(text).sliced(lines[i].begin, lines[i].end - lines[i].begin);
+        const QString name = sectionOf(line);
+        if (!name.isNull()) {
+            if (sectionAt >= 0)
                 break;
-            if (sameName(sec, section)) {
-                sectionLine = qsizetype(i);
-                lastContent = qsizetype(i);
-            }
+            if (name.compare(section, Qt::CaseInsensitive) == 0)
+                sectionAt = lastContent = qsizetype(i);
             continue;
         }
-        if (sectionLine < 0)
+        if (sectionAt < 0)
             continue;
-        if (!trimmedBlanks(text).isEmpty())
+        if (!line.trimmed().isEmpty())
             lastContent = qsizetype(i);
-        const QByteArray k = keyOf(text, nullptr);
-        if (!k.isNull() && sameName(k, key)) {
-            keyLineAt = qsizetype(i);
+        if (isKeyLine(line, key)) {
+            keyAt = qsizetype(i);
             break;
         }
     }
 
-    QByteArray out;
-    if (keyLineAt >= 0) {
-        const Line& l = lines[size_t(keyLineAt)];
-        out = bytes.left(l.begin) + keyLine + bytes.mid(l.end);
-    } else if (sectionLine >= 0) {
+    QString out;
+    if (keyAt >= 0) {
+        const Line& l = lines[size_t(keyAt)];
+        out = text.left(l.begin) + keyLine + text.mid(l.end);
+    } else if (sectionAt >= 0) {
         const Line& l = lines[size_t(lastContent)];
-        QByteArray head = bytes.left(l.next);
-        if (l.next == l.end) // the section's last line has no line end yet
-            head += "\r\n";
-        out = head + keyLine + "\r\n" + bytes.mid(l.next);
+        const QString lineEnd = l.next == l.end ? QStringLiteral("\r\n") : QString();
+        out = text.left(l.next) + lineEnd + keyLine + QStringLiteral("\r\n") + text.mid(l.next);
     } else {
-        out = bytes;
-        if (!out.isEmpty() && !out.endsWith('\n'))
-            out += "\r\n";
-        out += '[' + ansi::encode(section) + "]\r\n" + keyLine + "\r\n";
+        out = text;
+        if (!out.isEmpty() && !out.endsWith(u'\n'))
+            out += QStringLiteral("\r\n");
+        out += u'[' + section + QStringLiteral("]\r\n") + keyLine + QStringLiteral("\r\n");
     }
 
+    const QByteArray bytes = encodeFile(out, encoding);
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-        throw AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw refused();
 }
 
 QString settingsFileNameFor(const QString& executableFileName) {

@@ -21,12 +21,14 @@ QString describeChar(char32_t c) {
 
 EncodeResult encode(const WorkingTable& table) {
     EncodeResult r;
-    size_t estimate = 0;
     const int rows = table.rows(), cols = table.columns();
+    // UTF-8 never takes fewer bytes than the code page, so the UTF-8 size bounds the file.
+    size_t bound = 0;
     for (int row = 0; row < rows; ++row)
         for (int c = 0; c < cols; ++c)
-            estimate += table.cellUtf8(c, row).size() + 1;
-    r.bytes.reserve(qsizetype(estimate));
+            bound += table.cellUtf8(c, row).size() + 1;
+    r.bytes.resize(qsizetype(bound));
+    char* out = r.bytes.data();
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < cols; ++c) {
             const std::string_view text = table.cellUtf8(c, row);
@@ -35,16 +37,19 @@ EncodeResult encode(const WorkingTable& table) {
                 r.badColumn = c;
             }
             char32_t bad = 0;
-            const qsizetype n = ansi::appendEncodedFromUtf8(r.bytes, text, &bad);
+            size_t written = 0;
+            const qsizetype n = ansi::encodeFromUtf8(out, text, written, &bad);
+            out += written;
             if (n > 0 && r.replaced == 0) {
                 r.replacedRow = row;
                 r.replacedColumn = c;
                 r.replacedChar = bad;
             }
             r.replaced += n;
-            r.bytes.append(c + 1 < cols ? kCellSeparator : kRowTerminator);
+            *out++ = c + 1 < cols ? kCellSeparator : kRowTerminator;
         }
     }
+    r.bytes.resize(out - r.bytes.data());
     return r;
 }
 

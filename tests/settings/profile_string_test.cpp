@@ -83,3 +83,15 @@ TEST(SettingValue, WholeDecimalNumbersOnly) {
         }
     }
 }
+
+TEST(ProfileString, AUnicodeFileStaysUnicode) {
+    TestDir dir;
+    const QString ini = dir.path("t.ini");
+    const QString before = QStringLiteral("[Files]\r\ne_kis_dir=/srv/КИЗ\r\n");
+    ASSERT_TRUE(TestDir::write(ini, QByteArray("\xFF\xFE") +
+                                        QByteArray(reinterpret_cast<const char*>(before.utf16()), before.size() * 2)));
+    writeProfileString(ini, "Options", "auto", "1");
+    EXPECT_EQ(readProfileString(ini, "Options", "auto", ""), QStringLiteral("1"));
+    EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""), QStringLiteral("/srv/КИЗ"));
+    EXPECT_TRUE(TestDir::read(ini).startsWith("\xFF\xFE[\0F\0", 6));
+}

@@ -1,0 +1,26 @@
+// Any settings file reads and takes a write without a crash; the written key reads back.
+#include "settings/ProfileString.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir dir;
+    const QString ini = dir.filePath("fuzz.ini");
+    {
+        QFile f(ini);
+        if (!f.open(QIODevice::WriteOnly))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    readProfileString(ini, "Options", "cb_shkod", "");
+    readProfileString(ini, "Files", "e_kis_dir", "");
+    try {
+        writeProfileString(ini, "Options", "cb_shkod", "7");
+    } catch (...) {
+        return 0;
+    }
+    if (readProfileString(ini, "Options", "cb_shkod", "") != QStringLiteral("7"))
+        __builtin_trap();
+    return 0;
+}
