@@ -93,5 +93,5 @@ TEST(ProfileString, AUnicodeFileStaysUnicode) {
     writeProfileString(ini, "Options", "auto", "1");
     EXPECT_EQ(readProfileString(ini, "Options", "auto", ""), QStringLiteral("1"));
     EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""), QStringLiteral("/srv/КИЗ"));
-    EXPECT_TRUE(TestDir::read(ini).startsWith("\xFF\xFE[\0F\0", 6));
+    EXPECT_TRUE(TestDir::read(ini).startsWith(QByteArrayView("\xFF\xFE[\0F\0", 6)));
 }
