@@ -1,0 +1,35 @@
+#include "TestDir.h"
+#include "platform/AppError.h"
+#include "print/PrintJournal.h"
+#include <gtest/gtest.h>
+
+TEST(PrintJournal, SurvivesReopeningAndCountsReprints) {
+    TestDir dir;
+    const QString path = dir.path("prints.sqlite");
+    const QDateTime first(QDate(2026, 12, 12), QTime(10, 0, 1, 5));
+    {
+        PrintJournal j(path);
+        j.recordPrint(QStringLiteral("0104601234567890215'abc\x1d" "93xyz"), QStringLiteral("КИЗ"), 1, first);
+        j.recordPrint(QStringLiteral("0104601234567890215'abc\x1d" "93xyz"), QStringLiteral("этикетка"), 1,
+                      first.addSecs(60));
+        j.recordPrint(QStringLiteral("other"), QStringLiteral("КИЗ"), 2, first.addSecs(5));
+    }
+    PrintJournal again(path);
+    const auto prints = again.firstPrints();
+    ASSERT_EQ(prints.size(), 2);
+    EXPECT_EQ(prints.value(QStringLiteral("0104601234567890215'abc\x1d" "93xyz")), first);
+    EXPECT_EQ(again.printCount(QStringLiteral("0104601234567890215'abc\x1d" "93xyz")), 2);
+    EXPECT_EQ(again.printCount(QStringLiteral("none")), 0);
+}
+
+TEST(PrintJournal, UnusableFileIsAClearError) {
+    TestDir dir;
+    ASSERT_TRUE(TestDir::write(dir.path("prints.sqlite"), QByteArray(4096, 'x')));
+    PrintJournal j(dir.path("prints.sqlite"));
+    try {
+        j.recordPrint(QStringLiteral("c"), QStringLiteral("КИЗ"), 1, QDateTime::currentDateTime());
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(dir.path("prints.sqlite"))) << e.what();
+    }
+}
