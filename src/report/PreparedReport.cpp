@@ -1,0 +1,289 @@
+#include "report/PreparedReport.h"
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+QPen framePen(const FrameSpec& f) {
+    QPen pen(f.color.isValid() ? f.color : QColor(Qt::black));
+    pen.setWidthF(f.width);
+    pen.setStyle(f.style);
+    pen.setCapStyle(Qt::SquareCap);
+    return pen;
+}
+
+void drawFrame(QPainter& p, const QRectF& r, const FrameSpec& f) {
+    if (f.sides == 0)
+        return;
+    p.setPen(framePen(f));
+    if (f.sides & 1)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (f.sides & 2)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (f.sides & 4)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (f.sides & 8)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+QFont makeFont(const FontSpec& spec) {
+    QFont font(spec.name);
+    font.setPixelSize(qMax(1, std::abs(spec.height)));
+    font.setBold(spec.style & 1);
+    font.setItalic(spec.style & 2);
+    font.setUnderline(spec.style & 4);
+    font.setStrikeOut(spec.style & 8);
+    // Outlines without hinting keep text the same width at every resolution.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
+    const QRectF r = o.rect.normalized();
+    if (o.fill.isValid())
+        p.fillRect(r, o.fill);
+    if (!text.isEmpty()) {
+        p.save();
+        if (o.clipped)
+            p.setClipRect(r, Qt::IntersectClip);
+        QString t = text;
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (t.endsWith(QLatin1Char('\n'))) // a line break at the end opens no further line
+            t.chop(1);
+        const QFont font = makeFont(o.font);
+        QTextOption option;
+        option.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        option.setUseDesignMetrics(true);
+        switch (o.hAlign) {
+        case HAlign::Left: option.setAlignment(Qt::AlignLeft); break;
+        case HAlign::Right: option.setAlignment(Qt::AlignRight); break;
+        case HAlign::Center: option.setAlignment(Qt::AlignHCenter); break;
+        case HAlign::Block: option.setAlignment(Qt::AlignJustify); break;
+        }
+        const double width = qMax(1.0, r.width() - 2 * o.gapX);
+        std::vector<std::unique_ptr<QTextLayout>> layouts;
+        double y = 0;
+        bool firstLine = true;
+        for (const QString& paragraph : t.split(QLatin1Char('\n'))) {
+            auto layout = std::make_unique<QTextLayout>(paragraph, font);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                if (!firstLine)
+                    y += o.lineSpacing;
+                firstLine = false;
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+            }
+            layout->endLayout();
+            layouts.push_back(std::move(layout));
+        }
+        double top = r.top() + o.gapY;
+        if (o.vAlign == VAlign::Bottom)
+            top = r.bottom() - o.gapY - y;
+        else if (o.vAlign == VAlign::Center)
+            top = r.top() + (r.height() - y) / 2;
+        p.setPen(o.font.color);
+        for (const auto& layout : layouts)
+            layout->draw(&p, QPointF(r.left() + o.gapX, top));
+        p.restore();
+    }
+    drawFrame(p, r, o.frame);
+}
+
+// For a picture of only black and white pixels (a DataMatrix symbol, say): the size in image
+// pixels of its modules, the greatest common divisor of all its runs; 0 for other pictures.
+int moduleSize(const QImage& image) {
+    if (image.isNull() || image.width() > 1000 || image.height() > 1000)
+        return 0;
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    auto dark = [&](int x, int y) {
+        const QRgb c = img.pixel(x, y) & 0xFFFFFF;
+        return c == 0;
+    };
+    int g = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        int run = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = row[x] & 0xFFFFFF;
+            if (c != 0 && c != 0xFFFFFF)
+                return 0;
+            if (x > 0 && (c == 0) != ((row[x - 1] & 0xFFFFFF) == 0)) {
+                g = std::gcd(g, run);
+                run = 0;
+            }
+            ++run;
+        }
+        g = std::gcd(g, run);
+    }
+    for (int x = 0; x < img.width() && g > 1; ++x) {
+        int run = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            if (y > 0 && dark(x, y) != dark(x, y - 1)) {
+                g = std::gcd(g, run);
+                run = 0;
+            }
+            ++run;
+        }
+        g = std::gcd(g, run);
+    }
+    if (g <= 0 || img.width() % g != 0 || img.height() % g != 0)
+        return 0;
+    return g;
+}
+
+QImage withTransparency(const QImage& image, const QColor& key) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb k = (key.isValid() ? key.rgb() : out.pixel(0, out.height() - 1)) & 0xFFFFFF;
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            if ((row[x] & 0xFFFFFF) == k)
+                row[x] = 0;
+        }
+    }
+    return out;
+}
+
+// Draws a module picture so that every module covers the same whole number of device pixels:
+// the largest that fits the object. Returns false when not even one pixel per module fits.
+bool drawModules(QPainter& p, const ReportObject& o, const QImage& image, int module) {
+    const int modulesX = image.width() / module;
+    const int modulesY = image.height() / module;
+    const QRectF device = p.worldTransform().mapRect(o.rect.normalized());
+    int kx = int(std::floor(device.width() / modulesX + 1e-9));
+    int ky = int(std::floor(device.height() / modulesY + 1e-9));
+    if (o.keepAspectRatio)
+        kx = ky = qMin(kx, ky);
+    if (kx < 1 || ky < 1)
+        return false;
+    const QSize size(modulesX * kx, modulesY * ky);
+    QPointF origin = device.topLeft();
+    if (o.center)
+        origin += QPointF((device.width() - size.width()) / 2, (device.height() - size.height()) / 2);
+    const QPoint at(int(std::lround(origin.x())), int(std::lround(origin.y())));
+    const QImage modules = module == 1 ? image
+                                       : image.scaled(modulesX, modulesY, Qt::IgnoreAspectRatio,
+                                                      Qt::FastTransformation);
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (p.device() && p.device()->devType() == QInternal::Image) {
+        p.drawImage(at, modules.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    } else {
+        p.drawImage(QRect(at, size), modules);
+    }
+    p.restore();
+    return true;
+}
+
+void drawPicture(QPainter& p, const ReportObject& o) {
+    const QRectF r = o.rect.normalized();
+    if (o.fill.isValid())
+        p.fillRect(r, o.fill);
+    QImage image = o.picture.image;
+    if (!image.isNull()) {
+        if (o.transparent)
+            image = withTransparency(image, o.transparentColor);
+        const int module = o.stretched && !o.highQuality && !o.transparent ? moduleSize(image) : 0;
+        if (module == 0 || !drawModules(p, o, image, module)) {
+            QRectF dest = r;
+            const QSizeF imageSize(image.width(), image.height());
+            if (!o.stretched) {
+                dest = QRectF(r.topLeft(), imageSize);
+            } else if (o.keepAspectRatio) {
+                const double scale = qMin(r.width() / imageSize.width(), r.height() / imageSize.height());
+                dest = QRectF(r.topLeft(), imageSize * scale);
+            }
+            if (o.center)
+                dest.moveCenter(r.center());
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, o.highQuality);
+            p.drawImage(dest, image);
+            p.restore();
+        }
+    }
+    drawFrame(p, r, o.frame);
+}
+
+void drawLine(QPainter& p, const ReportObject& o) {
+    p.setPen(framePen(o.frame));
+    const QRectF& r = o.rect;
+    if (o.diagonal || (r.width() != 0 && r.height() != 0))
+        p.drawLine(r.topLeft(), QPointF(r.left() + r.width(), r.top() + r.height()));
+    else if (r.height() == 0)
+        p.drawLine(r.topLeft(), QPointF(r.left() + r.width(), r.top()));
+    else
+        p.drawLine(r.topLeft(), QPointF(r.left(), r.top() + r.height()));
+}
+
+void drawShape(QPainter& p, const ReportObject& o) {
+    const QRectF r = o.rect.normalized();
+    p.setPen(framePen(o.frame));
+    p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
+    switch (o.shape) {
+    case ShapeKind::Rectangle: p.drawRect(r); break;
+    case ShapeKind::RoundRectangle: {
+        const double radius = o.curve > 0 ? o.curve * 2 : qMin(r.width(), r.height()) / 4;
+        p.drawRoundedRect(r, radius, radius);
+        break;
+    }
+    case ShapeKind::Ellipse: p.drawEllipse(r); break;
+    case ShapeKind::Triangle:
+        p.drawPolygon(QPolygonF({r.bottomLeft(), QPointF(r.center().x(), r.top()), r.bottomRight()}));
+        break;
+    case ShapeKind::Diamond:
+        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                 QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        break;
+    case ShapeKind::Diagonal1: p.drawLine(r.bottomLeft(), r.topRight()); break;
+    case ShapeKind::Diagonal2: p.drawLine(r.topLeft(), r.bottomRight()); break;
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+} // namespace
+
+void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double dpiY) const {
+    const PreparedPage& pg = pages.at(size_t(page));
+    painter.save();
+    painter.scale(dpiX / 25.4 / kFrPxPerMm, dpiY / 25.4 / kFrPxPerMm);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (pg.color.isValid())
+        painter.fillRect(QRectF(QPointF(0, 0), pg.paperMm * kFrPxPerMm), pg.color);
+    for (const PreparedObject& po : pg.objects) {
+        switch (po.object.kind) {
+        case ObjectKind::Memo: drawMemo(painter, po.object, po.text); break;
+        case ObjectKind::Picture: drawPicture(painter, po.object); break;
+        case ObjectKind::Line: drawLine(painter, po.object); break;
+        case ObjectKind::Shape: drawShape(painter, po.object); break;
+        case ObjectKind::Other: break;
+        }
+    }
+    drawFrame(painter, pg.printableArea, pg.frame);
+    painter.restore();
+}
+
+QImage PreparedReport::renderImage(int page, double dpi) const {
+    const QSizeF mm = pageSizeMm(page);
+    QImage image(int(std::lround(mm.width() * dpi / 25.4)), int(std::lround(mm.height() * dpi / 25.4)),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    QPainter painter(&image);
+    paintPage(painter, page, dpi, dpi);
+    painter.end();
+    return image;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include "report/ReportModel.h"
+#include <QSizeF>
+#include <vector>
+
+class QPainter;
+
+// An object placed on a prepared page: its template object, where it lands on the paper and,
+// for text objects, the text with every expression replaced by its value.
+struct PreparedObject {
+    ReportObject object; // rect is absolute on the paper, in format pixels
+    QString text;
+};
+
+struct PreparedPage {
+    QSizeF paperMm;
+    bool landscape = false;
+    QColor color;
+    FrameSpec frame;
+    QRectF printableArea; // format pixels
+    std::vector<PreparedObject> objects;
+};
+
+// The pages of a prepared label, ready to be painted on any device.
+class PreparedReport {
+public:
+    std::vector<PreparedPage> pages;
+
+    int pageCount() const { return int(pages.size()); }
+    QSizeF pageSizeMm(int page) const { return pages.at(size_t(page)).paperMm; }
+    // Paints one page with the paper's top left corner at the painter's origin, for a device
+    // of the given resolution in dots per inch. Lengths are exact millimetres at any resolution.
+    void paintPage(QPainter& painter, int page, double dpiX, double dpiY) const;
+    // The page as an image of the given resolution, on white.
+    QImage renderImage(int page, double dpi) const;
+};

@@ -1,0 +1,50 @@
+#pragma once
+#include "report/PrintBackend.h"
+#include "report/PreparedReport.h"
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class PreviewPage;
+
+// The preview window: modal, maximized, the pages at 100 % (real size on the screen), with
+// print, export to PDF and PNG, zoom and page navigation. Esc closes it.
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    using PrintAction = std::function<PrintResult(QWidget* owner)>;
+
+    PreviewDialog(const PreparedReport& pages, QString title, PrintAction print, QWidget* parent = nullptr);
+    ~PreviewDialog() override;
+
+    // Shows the window maximized and returns when it is closed.
+    void run();
+
+    int pageIndex() const { return page_; }
+    int pageCount() const { return pages_.pageCount(); }
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
+    void showPage(int page);
+    PrintResult printPages();
+    void exportPdf(const QString& path) const;
+    void exportPng(const QString& path) const;
+
+    // Called once the window is shown, with the window: lets a test inspect and close it
+    // (a headless run would otherwise wait for an operator). Pass an empty function to remove.
+    static void setShownHook(std::function<void(PreviewDialog&)> hook);
+
+private:
+    void askExport(bool pdf);
+    void updateState();
+
+    const PreparedReport& pages_;
+    PrintAction print_;
+    QString title_;
+    int page_ = 0;
+    double zoom_ = 1.0;
+    PreviewPage* view_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+};

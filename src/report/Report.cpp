@@ -1,0 +1,138 @@
+#include "report/Report.h"
+#include "platform/AppError.h"
+#include "report/LabelPreparer.h"
+#include "report/PdfExport.h"
+#include "report/PreviewDialog.h"
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+Report::Report() : template_(std::make_unique<ReportTemplate>()) {
+    loadFromBytes(builtInLabelDesign(), QStringLiteral("встроенного шаблона"));
+}
+
+Report::~Report() = default;
+
+void Report::clear() {
+    template_->clear();
+    fileName_.clear();
+}
+
+void Report::loadFromFile(const QString& path) {
+    clear();
+    fileName_ = path;
+    QFile file(path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Не удалось прочитать шаблон %1: %2").arg(path, file.errorString()));
+    loadFromBytes(bytes, path);
+}
+
+void Report::loadFromBytes(const QByteArray& bytes, const QString& what) {
+    template_->load(bytes, what);
+}
+
+void Report::saveToFile(const QString& path) const {
+    if (template_->isEmpty())
+        throw AppError(QStringLiteral("Нет шаблона для записи в %1").arg(path));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
+    file.write(template_->save());
+    if (!file.commit())
+        throw AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
+}
+
+void Report::loadPictureFromFile(const QString& objectName, const QString& path) {
+    ReportObject* object = template_->findObject(objectName);
+    if (!object || object->kind != ObjectKind::Picture)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Не удалось открыть рисунок %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (bytes == object->picture.fileBytes && !object->picture.image.isNull())
+        return; // the same picture again
+    PictureData picture = PictureData::fromFileBytes(bytes);
+    if (picture.image.isNull())
+        throw AppError(QStringLiteral("Файл %1 не является рисунком").arg(path));
+    template_->setPicture(*object, std::move(picture));
+}
+
+void Report::setPicture(const QString& objectName, const QImage& image) {
+    ReportObject* object = template_->findObject(objectName);
+    if (!object || object->kind != ObjectKind::Picture)
+        return;
+    PictureData picture;
+    picture.graphicClass = QStringLiteral("TPngImage");
+    picture.image = image;
+    QBuffer buffer(&picture.fileBytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    template_->setPicture(*object, std::move(picture));
+}
+
+PreparedReport Report::prepare() { return prepareReport(*template_, callback_); }
+
+QString Report::jobTitle() const {
+    const QString base = QFileInfo(fileName_).completeBaseName();
+    return base.isEmpty() ? QStringLiteral("Таврель") : base;
+}
+
+Report::PrintResult Report::print(QWidget* parent) {
+    if (template_->isEmpty())
+        return PrintResult::NothingToPrint;
+    const PreparedReport pages = prepare();
+    if (pages.pageCount() == 0)
+        return PrintResult::NothingToPrint;
+    PrintJob job;
+    job.pages = &pages;
+    job.printerName = template_->printOptions().printer;
+    job.copies = template_->printOptions().copies;
+    job.showDialog = template_->printOptions().showDialog;
+    job.title = jobTitle();
+    std::shared_ptr<PrintBackend> backend = backend_ ? backend_ : PrintBackend::processBackend();
+    return backend->print(job, parent);
+}
+
+void Report::preview(QWidget* parent) {
+    if (template_->isEmpty())
+        return;
+    const PreparedReport pages = prepare();
+    if (pages.pageCount() == 0)
+        return;
+    PrintJob job;
+    job.pages = &pages;
+    job.printerName = template_->printOptions().printer;
+    job.copies = template_->printOptions().copies;
+    job.showDialog = true; // printing from the preview always asks
+    job.title = jobTitle();
+    std::shared_ptr<PrintBackend> backend = backend_ ? backend_ : PrintBackend::processBackend();
+    PreviewDialog dialog(pages, jobTitle(), [backend, job](QWidget* owner) { return backend->print(job, owner); },
+                         parent);
+    dialog.run();
+}
+
+void Report::design(QWidget*) {
+    throw AppError(QStringLiteral("Редактор шаблонов этикеток пока не входит в программу"));
+}
+
+void Report::renderToPdf(const QString& path) {
+    if (template_->isEmpty())
+        throw AppError(QStringLiteral("Нет шаблона для вывода в %1").arg(path));
+    writePdf(prepare(), path, jobTitle());
+}
+
+QImage Report::renderPage(int page, double dpi) {
+    if (template_->isEmpty())
+        return QImage();
+    const PreparedReport pages = prepare();
+    if (page < 0 || page >= pages.pageCount())
+        return QImage();
+    return pages.renderImage(page, dpi);
+}

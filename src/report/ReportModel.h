@@ -1,0 +1,154 @@
+#pragma once
+#include "report/Fr3Document.h"
+#include "report/PictureData.h"
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// Units of the template format: lengths are pixels at 96 dpi, converted to millimetres with
+// the format's own factor (a truncation of 96 / 25.4).
+inline constexpr double kFrPxPerMm = 3.77953;
+
+enum class ObjectKind { Memo, Picture, Line, Shape, Other };
+enum class HAlign { Left, Right, Center, Block };
+enum class VAlign { Top, Bottom, Center };
+enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
+
+struct FontSpec {
+    QString name = QStringLiteral("Arial");
+    int height = -13; // negative pixel height at 96 dpi, as the format stores it
+    int style = 0;    // 1 bold, 2 italic, 4 underline, 8 strike-out
+    QColor color = Qt::black;
+    bool operator==(const FontSpec&) const = default;
+};
+
+struct FrameSpec {
+    int sides = 0; // 1 left, 2 right, 4 top, 8 bottom
+    QColor color = Qt::black;
+    double width = 1;
+    Qt::PenStyle style = Qt::SolidLine;
+    bool operator==(const FrameSpec&) const = default;
+};
+
+// One object of a page or band, with the properties the engine draws. Everything else about
+// it stays in the template's XML.
+struct ReportObject {
+    ObjectKind kind = ObjectKind::Other;
+    QString className;
+    QString name;
+    QRectF rect; // in format pixels, relative to the parent (band or printable area)
+    bool visible = true;
+    FrameSpec frame;
+    QColor fill; // invalid = no fill
+
+    // Text objects.
+    QString text;
+    FontSpec font;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = true;
+    bool clipped = true;
+    bool allowExpressions = true;
+    QString openDelimiter = QStringLiteral("[");
+    QString closeDelimiter = QStringLiteral("]");
+    double gapX = 2;
+    double gapY = 1;
+    double lineSpacing = 2;
+
+    // Pictures.
+    PictureData picture;
+    bool stretched = true;
+    bool keepAspectRatio = true;
+    bool center = false;
+    bool transparent = false;
+    QColor transparentColor;
+    bool highQuality = false;
+
+    // Lines and shapes.
+    bool diagonal = false;
+    ShapeKind shape = ShapeKind::Rectangle;
+    double curve = 0;
+
+    pugi::xml_node node; // where the object lives in the template's XML
+
+    bool sameContent(const ReportObject& o) const;
+};
+
+enum class BandKind { ReportTitle, PageHeader, Header, MasterData, Footer, ReportSummary, PageFooter, Other };
+
+struct ReportBand {
+    BandKind kind = BandKind::Other;
+    QString className;
+    QString name;
+    double height = 0; // format pixels
+    bool visible = true;
+    int rowCount = 0;
+    bool hasDataSet = false;
+    std::vector<ReportObject> objects;
+};
+
+struct ReportPage {
+    QString name;
+    double paperWidth = 210; // mm
+    double paperHeight = 297;
+    double leftMargin = 0, topMargin = 0, rightMargin = 0, bottomMargin = 0;
+    bool landscape = false;
+    int paperSize = 9;
+    QColor color;
+    FrameSpec frame;
+    bool titleBeforeHeader = true;
+    std::vector<ReportObject> objects; // placed directly on the page, printed once per page
+    std::vector<ReportBand> bands;
+};
+
+struct ReportVariable {
+    QString name;                 // a leading blank marks a category
+    std::optional<QString> value; // an expression; none when the variable has no value
+    bool isCategory() const { return name.startsWith(QLatin1Char(' ')); }
+    bool operator==(const ReportVariable&) const = default;
+};
+
+struct PrintOptions {
+    QString printer = QStringLiteral("Default");
+    int copies = 1;
+    bool showDialog = true;
+    bool operator==(const PrintOptions&) const = default;
+};
+
+// A loaded label template: its XML, and the typed view of it that the engine prints from.
+class ReportTemplate {
+public:
+    // Parses a template. Throws AppError with `what` in the message when it is not one.
+    void load(const QByteArray& bytes, const QString& what);
+    bool isEmpty() const { return !document_.root(); }
+    void clear();
+    QByteArray save() const { return document_.serialize(); }
+
+    const std::vector<ReportPage>& pages() const { return pages_; }
+    const std::vector<ReportVariable>& variables() const { return variables_; }
+    const PrintOptions& printOptions() const { return printOptions_; }
+    QString script() const { return script_; }
+
+    // The first object of the whole report named so (case-insensitive), or null.
+    ReportObject* findObject(const QString& name);
+    // Replaces an object's picture, in the typed view and in the XML that is saved.
+    void setPicture(ReportObject& object, PictureData picture);
+
+private:
+    void buildPage(pugi::xml_node node);
+    ReportObject buildObject(pugi::xml_node node, const FontSpec& parentFont) const;
+    FontSpec readFont(pugi::xml_node node, const FontSpec& parentFont) const;
+    FrameSpec readFrame(pugi::xml_node node) const;
+    void readVariables(pugi::xml_node root);
+
+    Fr3Document document_;
+    std::vector<ReportPage> pages_;
+    std::vector<ReportVariable> variables_;
+    PrintOptions printOptions_;
+    QString script_;
+};
+
+QColor colorFromTColor(qint64 value); // invalid for clNone
