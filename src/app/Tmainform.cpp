@@ -2,6 +2,7 @@
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
+#include "print/PictureStep.h"
 #include "settings/ProfileString.h"
 #include "settings/SettingValue.h"
 #include "table/TableFile.h"
@@ -213,6 +214,12 @@ void Tmainform::btn_read_kis_dbClick() {
     }
     tablefile::load(*table_, path);
     Edit4->setEnabled(true);
+}
+
+// ---- Print station -----------------------------------------------------------------------
+
+void Tmainform::picture_step() {
+    runPictureStep(*zc1, *Image_kiz, table().cell(3, sg_kis->currentRow()), my_dir_);
 }
 
 // ---- Log ----------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The window's controls with their designed names, places, texts, hints and start states.
 #include "app/Unit_main.h"
 #include "platform/AppInfo.h"
+#include "print/PictureStep.h"
+#include "print/ZintBarcodeComponent.h"
 #include "table/TableGrid.h"
 #include "table/WorkingTable.h"
 #include <QAction>
@@ -316,7 +318,8 @@ void Tmainform::buildImagesTab() {
     Image_kiz = make<QLabel>(page, "Image_kiz", 24, 31, 129, 106);
     Image_kiz->setScaledContents(true);
     Image_kiz->setAccessibleName(QStringLiteral("Картинка КИЗ"));
-    zc1 = make<QWidget>(page, "zc1", 24, 351, 77, 81);
+    zc1 = make<TZintBarcodeComponent>(page, "zc1", 24, 351, 77, 81);
+    setUpKizBarcode(*zc1);
     RichEdit1 = make<QTextEdit>(page, "RichEdit1", 184, 3, 577, 286);
     RichEdit2 = make<QTextEdit>(page, "RichEdit2", 184, 315, 577, 78);
     for (QTextEdit* e : {RichEdit1, RichEdit2}) {

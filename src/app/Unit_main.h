@@ -22,6 +22,7 @@ class QTextEdit;
 class QToolButton;
 class Dialogs;
 class TableGrid;
+class TZintBarcodeComponent;
 class WorkingTable;
 
 // The one main window: every control with its designed name, the timers, and the handlers,
@@ -64,6 +65,9 @@ public:
     void BitBtn8Click();
     void BitBtn2Click();
 
+    // Renders the current row's KIZ code into zc1, Image_kiz and kiz.bmp (label commands).
+    void picture_step();
+
     // Controls, named as designed.
     QTabWidget* PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet4 = nullptr, *TabSheet5 = nullptr;
@@ -97,7 +101,7 @@ public:
     QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr, *Excel1 = nullptr, *N6 = nullptr;
     // "Изображения"
     QLabel* Image_kiz = nullptr;
-    QWidget* zc1 = nullptr;
+    TZintBarcodeComponent* zc1 = nullptr;
     QTextEdit *RichEdit1 = nullptr, *RichEdit2 = nullptr;
     // "Протоколы работы"
     QPushButton* BitBtn2 = nullptr;

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+class QLabel;
+class TZintBarcode;
+class TZintBarcodeComponent;
+
+// The sample marking code the barcode control shows before the first picture step.
+QString sampleKizCode();
+
+// The settings of the window's DataMatrix control: plain DataMatrix (not GS1), zint picks the
+// size, square or rectangular; Unicode input, so a group separator is encoded as data.
+void applyKizBarcodeSettings(TZintBarcode& barcode);
+// Applies those settings with the sample code to the control, rendering it once.
+void setUpKizBarcode(TZintBarcodeComponent& zc1);
+
+// Renders a KIZ code into the control, the picture and the file kiz.bmp in the program
+// directory, then lets pending window events run once. When encoding fails the control keeps
+// its previous data and nothing else changes; a failed write leaves the earlier kiz.bmp whole.
+// Both fail with the text the operator sees.
+void runPictureStep(TZintBarcodeComponent& zc1, QLabel& Image_kiz, const QString& kizCode,
+                    const QString& myDir);
