@@ -80,6 +80,7 @@ bool Fr3Document::parse(const QByteArray& bytes, QString* error) {
     pugi::xml_parse_result r = doc_.load_buffer(body.constData(), size_t(body.size()), flags,
                                                 pugi::encoding_utf8);
     if (!r) {
+        doc_.reset();
         *error = QStringLiteral("ошибка XML в позиции %1: %2")
                      .arg(qlonglong(r.offset) + start)
                      .arg(QString::fromUtf8(r.description()));
