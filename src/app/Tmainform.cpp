@@ -3,6 +3,8 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
 #include "print/PictureStep.h"
+#include "print/PrintJournal.h"
+#include "report/Report.h"
 #include "settings/ProfileString.h"
 #include "settings/SettingValue.h"
 #include "table/TableFile.h"
@@ -43,6 +45,9 @@ Tmainform::Tmainform(const Setup& setup, QWidget* parent)
     log_ = std::make_unique<OperationLog>(Mmo_log, e_message, setup.clock);
     setUpTimers();
     connectHandlers();
+    setUpPrintStation();
+    if (setup.printBackend)
+        rep1->setPrintBackend(setup.printBackend);
     FormCreate();
 }
 
@@ -213,6 +218,8 @@ void Tmainform::btn_read_kis_dbClick() {
         return;
     }
     tablefile::load(*table_, path);
+    // Codes printed in any earlier run come back marked, so no scan prints them again.
+    markPrintedFromJournal();
     Edit4->setEnabled(true);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 #include "log/OperationLog.h"
+#include "print/LabelVariables.h"
 #include <QMainWindow>
 #include <QTimer>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -21,6 +24,9 @@ class QTabWidget;
 class QTextEdit;
 class QToolButton;
 class Dialogs;
+class PrintBackend;
+class PrintJournal;
+class Report;
 class TableGrid;
 class TZintBarcodeComponent;
 class WorkingTable;
@@ -35,6 +41,8 @@ public:
         QString settingsFile;     // full path of the settings file
         Dialogs* dialogs = nullptr;
         OperationLog::Clock clock; // empty: the system clock
+        // Where labels go; empty: the system's printers.
+        std::shared_ptr<PrintBackend> printBackend;
     };
 
     explicit Tmainform(const Setup& setup, QWidget* parent = nullptr);
@@ -67,6 +75,32 @@ public:
 
     // Renders the current row's KIZ code into zc1, Image_kiz and kiz.bmp (label commands).
     void picture_step();
+
+    // Print station.
+    void Edit4KeyPress(QChar key);
+    int Search_in_table(const QString& SHKOD);
+    void btn_print_kisClick();
+    void btn_print_stickerClick();
+    void btn_print_svodClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void btn_image_kisClick();
+    void btn_image_stickerClick();
+    void SpeedButton4Click();
+    void BitBtn1Click();
+    void Timer_print_kis2Timer();
+    void Timer_print_sticker2Timer();
+    void Timer_print_svodTimer();
+    // The value callback of the label engine: label variables by exact name, and "Picture1"
+    // reloaded from kiz.bmp at every call.
+    std::optional<QString> rep1GetValue(const QString& name);
+
+    Report& report() { return *rep1; }
+    PrintJournal& printJournal();
+    LabelVariables labelVariables;
+    QString key_str;
+    int idx_table = 0;
 
     // Controls, named as designed.
     QTabWidget* PageControl1 = nullptr;
@@ -115,6 +149,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
@@ -128,6 +163,28 @@ private:
     void readFiles();
     void pickFile(QLineEdit* field, const QString& filter);
     void writeOptionKeys(bool withColumnOfQuantity);
+
+    // The three labels and what a command does with one.
+    enum class LabelKind { Kiz = 0, Sticker = 1, Svod = 2 };
+    enum class EngineAction { Print, Preview, Design };
+    void setUpPrintStation();
+    void labelCommand(LabelKind kind, EngineAction action, int row, int stickerFromLine = 0);
+    void pictureStepFor(int row);
+    void loadTemplate(const QString& fileName, EngineAction action);
+    void recordCodePrinted(int row, const QString& label);
+    void markPrintedFromJournal();
+    static void raiseCounter(QSpinBox* counter);
+    // Commands never run inside each other: one that comes due while another runs waits.
+    void runCommand(std::function<void()> command);
+    void firePrintTimer(LabelKind kind);
+
+    std::unique_ptr<Report> rep1;
+    std::unique_ptr<PrintJournal> journal_;
+    bool commandRunning_ = false;
+    std::deque<std::function<void()>> waitingCommands_;
+    // Rows that scans have taken, per label kind, until their labels have been tried.
+    std::deque<int> scannedRows_[3];
+    std::map<int, int> takenRows_;
 
     QString my_dir_;
     Dialogs* dialogs_;
