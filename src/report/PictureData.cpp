@@ -59,6 +59,16 @@ PictureData PictureData::fromFileBytes(const QByteArray& bytes) {
     return p;
 }
 
+PictureData PictureData::fromImage(const QImage& image) {
+    PictureData p;
+    p.graphicClass = QStringLiteral("TPngImage");
+    p.image = image;
+    QBuffer buffer(&p.fileBytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return p;
+}
+
 QByteArray PictureData::toPropData() const {
     const QByteArray cls = graphicClass.toLatin1();
     QByteArray payload;

@@ -16,5 +16,7 @@ struct PictureData {
     static bool fromPropData(const QByteArray& hex, PictureData* out);
     // Wraps image file bytes (BMP, PNG or JPEG; anything else is converted to PNG).
     static PictureData fromFileBytes(const QByteArray& bytes);
+    // An image stored as PNG.
+    static PictureData fromImage(const QImage& image);
     QByteArray toPropData() const;
 };

@@ -71,9 +71,6 @@ void Report::setPicture(const QString& objectName, const QImage& image) {
     PictureData picture;
     picture.graphicClass = QStringLiteral("TPngImage");
     picture.image = image;
-    QBuffer buffer(&picture.fileBytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
     template_->setPicture(*object, std::move(picture));
 }
 

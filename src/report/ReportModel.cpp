@@ -420,11 +420,44 @@ ReportObject* ReportTemplate::findObject(const QString& name) {
     return nullptr;
 }
 
+namespace {
+void writePropData(pugi::xml_node node, const PictureData& picture) {
+    const QByteArray hex = picture.toPropData();
+    pugi::xml_attribute a = node.attribute("Picture.PropData");
+    if (a.empty())
+        a = node.append_attribute("Picture.PropData");
+    a.set_value(hex.constData());
+}
+} // namespace
+
 void ReportTemplate::setPicture(ReportObject& object, PictureData picture) {
     object.picture = std::move(picture);
-    const QByteArray hex = object.picture.toPropData();
-    pugi::xml_attribute a = object.node.attribute("Picture.PropData");
-    if (a.empty())
-        a = object.node.append_attribute("Picture.PropData");
-    a.set_value(hex.constData());
+    if (object.picture.fileBytes.isEmpty() && !object.picture.image.isNull()) {
+        picturesPending_ = true; // encoded when saved: labels printed in a row need no PNG
+        return;
+    }
+    writePropData(object.node, object.picture);
+}
+
+void ReportTemplate::writePendingPictures() const {
+    if (!picturesPending_)
+        return;
+    picturesPending_ = false;
+    auto write = [](const ReportObject& o) {
+        if (o.kind == ObjectKind::Picture && o.picture.fileBytes.isEmpty() && !o.picture.image.isNull())
+            writePropData(o.node, PictureData::fromImage(o.picture.image));
+    };
+    for (const ReportPage& p : pages_) {
+        for (const ReportObject& o : p.objects)
+            write(o);
+        for (const ReportBand& b : p.bands) {
+            for (const ReportObject& o : b.objects)
+                write(o);
+        }
+    }
+}
+
+QByteArray ReportTemplate::save() const {
+    writePendingPictures();
+    return document_.serialize();
 }

@@ -125,7 +125,7 @@ public:
     void load(const QByteArray& bytes, const QString& what);
     bool isEmpty() const { return !document_.root(); }
     void clear();
-    QByteArray save() const { return document_.serialize(); }
+    QByteArray save() const;
 
     const std::vector<ReportPage>& pages() const { return pages_; }
     const std::vector<ReportVariable>& variables() const { return variables_; }
@@ -134,7 +134,8 @@ public:
 
     // The first object of the whole report named so (case-insensitive), or null.
     ReportObject* findObject(const QString& name);
-    // Replaces an object's picture, in the typed view and in the XML that is saved.
+    // Replaces an object's picture, in the typed view and in the XML that is saved. A picture
+    // given only as an image is encoded (as PNG) when the template is saved.
     void setPicture(ReportObject& object, PictureData picture);
 
 private:
@@ -144,7 +145,10 @@ private:
     FrameSpec readFrame(pugi::xml_node node) const;
     void readVariables(pugi::xml_node root);
 
-    Fr3Document document_;
+    void writePendingPictures() const;
+
+    mutable Fr3Document document_;
+    mutable bool picturesPending_ = false;
     std::vector<ReportPage> pages_;
     std::vector<ReportVariable> variables_;
     PrintOptions printOptions_;

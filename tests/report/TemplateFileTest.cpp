@@ -153,6 +153,18 @@ TEST(TemplateFile, AReplacedPictureIsSavedAndEverythingElseStaysAsItWas) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->picture.graphicClass, QStringLiteral("TBitmap"));
     EXPECT_EQ(picture->picture.fileBytes, TestDir::read(dir.path("kiz.bmp")));
+
+    // A picture given as an image is stored as PNG when saved.
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    reloaded.setPicture(QStringLiteral("Picture2"), image);
+    reloaded.saveToFile(dir.path("png.fr3"));
+    Report third;
+    third.loadFromFile(dir.path("png.fr3"));
+    const ReportObject* png = const_cast<ReportTemplate&>(third.model()).findObject(QStringLiteral("Picture2"));
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->picture.graphicClass, QStringLiteral("TPngImage"));
+    EXPECT_EQ(png->picture.image.convertToFormat(QImage::Format_RGB32), image);
 }
 
 TEST(TemplateFile, ReadsTheOlderFormWithVariablesInThePropertyStreamAndMemoText) {
