@@ -1,0 +1,15 @@
+#pragma once
+#include "report/PreparedReport.h"
+#include <QDialog>
+
+// A prepared label shown as it will print, page under page, at a chosen zoom.
+class DesignPreview : public QDialog {
+    Q_OBJECT
+public:
+    DesignPreview(PreparedReport report, QWidget* parent = nullptr);
+
+private:
+    void render(double zoom);
+    PreparedReport report_;
+    class QLabel* pages_ = nullptr;
+};
