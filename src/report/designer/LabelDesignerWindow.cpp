@@ -258,12 +258,14 @@ void LabelDesignerWindow::buildLayout() {
     auto* propertiesScroll = new QScrollArea(side);
     propertiesScroll->setWidgetResizable(true);
     propertiesScroll->setFrameShape(QFrame::NoFrame);
+    propertiesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     properties_ = new PropertiesPanel(doc_, *canvas_, dialogs_, prompts_, propertiesScroll);
     propertiesScroll->setWidget(properties_);
     side->addTab(propertiesScroll, QStringLiteral("Свойства объекта"));
     auto* pageScroll = new QScrollArea(side);
     pageScroll->setWidgetResizable(true);
     pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pagePanel_ = new PagePanel(doc_, pageScroll);
     pageScroll->setWidget(pagePanel_);
     side->addTab(pageScroll, QStringLiteral("Страница и печать"));

@@ -426,6 +426,8 @@ void PropertiesPanel::refresh() {
             text_->setPlainText(t);
         fontName_->setCurrentFont(QFont(o.font.name));
         shownFamily_ = fontName_->currentFont().family();
+        // Show the name the template asks for, even when the system draws it with a substitute.
+        fontName_->setEditText(o.font.name);
         fontSize_->setValue(std::abs(o.font.height) * 72.0 / 96.0);
         bold_->setChecked(o.font.style & 1);
         italic_->setChecked(o.font.style & 2);
