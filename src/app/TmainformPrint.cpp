@@ -7,6 +7,7 @@
 #include "print/PrintJournal.h"
 #include "print/ZintBarcodeComponent.h"
 #include "report/Report.h"
+#include "report/designer/LabelDesigner.h"
 #include "table/TableGrid.h"
 #include "table/WorkingTable.h"
 #include <QCheckBox>
@@ -257,7 +258,8 @@ void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, int s
         rep1->preview(this);
         return;
     case EngineAction::Design:
-        rep1->design(this);
+        runLabelDesigner(this, rep1->fileName(), *dialogs_,
+                         [this](const QString& name) { return labelVariables.value(name); });
         return;
     case EngineAction::Print:
         break;

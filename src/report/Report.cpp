@@ -115,10 +115,6 @@ void Report::preview(QWidget* parent) {
     dialog.run();
 }
 
-void Report::design(QWidget*) {
-    throw AppError(QStringLiteral("Редактор шаблонов этикеток пока не входит в программу"));
-}
-
 void Report::renderToPdf(const QString& path) {
     if (template_->isEmpty())
         throw AppError(QStringLiteral("Нет шаблона для вывода в %1").arg(path));

@@ -65,8 +65,6 @@ public:
     // Prepares and shows the modal, maximized preview window at 100 %; returns when it closes.
     // An empty report shows nothing.
     void preview(QWidget* parent);
-    // The template designer is not part of this engine yet: throws AppError saying so.
-    void design(QWidget* parent);
     // Prepares and exports as PDF; throws AppError on failure or an empty report.
     void renderToPdf(const QString& path);
     // Prepares and renders one page (0-based) at `dpi`; a null image when there is no such page.

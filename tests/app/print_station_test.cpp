@@ -1,0 +1,233 @@
+#include "ReportTestSupport.h"
+#include "WindowFixture.h"
+#include "print/PrintJournal.h"
+#include "report/PdfCaptureBackend.h"
+#include "report/PreviewDialog.h"
+#include "table/TableFile.h"
+#include "table/TableGrid.h"
+#include "table/WorkingTable.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBarcode = QStringLiteral("4601234567890");
+
+QString kizCode(int n) {
+    return QStringLiteral("0104601234567890215'Ab%1\x1d" "93xY").arg(n, 6, 10, QLatin1Char('0'));
+}
+
+// A print desk: a table file of three codes for one barcode and one of another, the default
+// templates beside the program, and a printer that keeps every label as a PDF.
+struct Desk : WindowFixture {
+    std::shared_ptr<PdfCaptureBackend> printer;
+
+    Desk() {
+        for (const char* t : {"kiz_sticker.fr3", "doc_sticker.fr3", "super_sticker.fr3"})
+            QFile::copy(templatePath(QString::fromLatin1(t)), dir.path(QString::fromLatin1(t)));
+        WorkingTable t;
+        t.setRows(5);
+        for (int r = 1; r <= 4; ++r) {
+            t.setCell(1, r, kizCode(r).mid(3, 13));
+            t.setCell(3, r, kizCode(r));
+            t.setCell(4, r, QStringLiteral("(01)04601234567890(21)5'Ab%1").arg(r));
+            t.setCell(5, r, r < 4 ? kBarcode : QStringLiteral("2000000000015"));
+            t.setCell(6, r, QStringLiteral("АРТ-%1").arg(r));
+            t.setCell(7, r, QStringLiteral("Ботинки\r\nАРТ-%1\r\nКожа\r\nРазмер 42\r\nконец").arg(r));
+            t.setCell(10, r, QStringLiteral("Обувь\r\nмужская"));
+        }
+        FakeDialogs none;
+        tablefile::save(t, dir.path("table.db"), none);
+        printer = std::make_shared<PdfCaptureBackend>(dir.path("printed"));
+        QDir().mkpath(dir.path("printed"));
+    }
+
+    Tmainform& open() {
+        window.reset();
+        Tmainform::Setup setup;
+        setup.myDir = dir.myDir();
+        setup.settingsFile = ini();
+        setup.dialogs = &dialogs;
+        setup.printBackend = printer;
+        window = std::make_unique<Tmainform>(setup);
+        window->btn_read_kis_db->click();
+        return *window;
+    }
+
+    void scan(const QString& text) {
+        QTest::keyClicks(window->Edit4, text);
+        QTest::keyClick(window->Edit4, Qt::Key_Return);
+    }
+
+    // The code in the DataMatrix of printed job `i`.
+    std::optional<QString> printedCode(int i) const {
+        return decodeDataMatrix(rasterisePdf(printer->jobs().at(size_t(i)).file, 300));
+    }
+
+    QStringList logLines() const { return window->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
+};
+
+} // namespace
+
+TEST(PrintStation, EachScanPrintsTheNextCodeAcrossRestarts) {
+    Desk d;
+    Tmainform& w = d.open();
+    ASSERT_TRUE(w.Edit4->isEnabled());
+    w.chbx_auto_print->setChecked(true);
+
+    d.scan(kBarcode);
+    EXPECT_TRUE(w.Edit4->text().isEmpty());
+    EXPECT_EQ(w.sg_kis->currentRow(), 1);
+    EXPECT_EQ(d.printer->jobCount(), 0); // the label comes 800 ms later
+    QTest::qWait(1100);
+    ASSERT_EQ(d.printer->jobCount(), 1);
+    EXPECT_EQ(d.printedCode(0), kizCode(1));
+    EXPECT_FALSE(w.table().cell(8, 1).isEmpty()); // the row carries its printed mark
+    EXPECT_EQ(w.se_count_print_KIS->value(), 1);
+    const QStringList lines = d.logLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Нашли не распечатанный КИЗ в строке1 ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Строка №1 ")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Отпечатали КИЗ (01)04601234567890(21)5'Ab1 ")));
+
+    d.scan(kBarcode);
+    QTest::qWait(1100);
+    ASSERT_EQ(d.printer->jobCount(), 2);
+    EXPECT_EQ(d.printedCode(1), kizCode(2));
+
+    // A restart with the table file as it was saved before printing: the journal remembers.
+    Tmainform& again = d.open();
+    again.chbx_auto_print->setChecked(true);
+    EXPECT_FALSE(again.table().cell(8, 2).isEmpty());
+    EXPECT_TRUE(again.table().cell(8, 3).isEmpty());
+    d.scan(kBarcode);
+    QTest::qWait(1100);
+    ASSERT_EQ(d.printer->jobCount(), 3);
+    EXPECT_EQ(d.printedCode(2), kizCode(3));
+
+    // Every code of the barcode is out now.
+    d.scan(kBarcode);
+    EXPECT_EQ(d.dialogs.texts("message"), QStringList{QStringLiteral("Штрих код не найден в таблице")});
+    EXPECT_EQ(again.Edit4->selectedText(), kBarcode); // the next scan replaces the text
+    QTest::qWait(1000);
+    EXPECT_EQ(d.printer->jobCount(), 3);
+}
+
+TEST(PrintStation, TwoQuickScansPrintTwoRowsAndEveryLabelKind) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.chbx_auto_print->setChecked(true);
+    w.chbx_auto_print_doc->setChecked(true);
+    w.chbx_print_svod->setChecked(true);
+    d.scan(kBarcode);
+    QTest::qWait(200);
+    d.scan(kBarcode);
+    EXPECT_EQ(w.sg_kis->currentRow(), 2); // the second scan did not find the first one's row
+    QTest::qWait(1400);
+    ASSERT_EQ(d.printer->jobCount(), 6);
+    QStringList codes;
+    for (int i = 0; i < 6; ++i)
+        if (auto c = d.printedCode(i))
+            codes << *c;
+    codes.sort();
+    // KIZ label and combined label of each row carry its code; stickers carry none.
+    EXPECT_EQ(codes, QStringList({kizCode(1), kizCode(1), kizCode(2), kizCode(2)}));
+    EXPECT_EQ(w.se_count_print->value(), 2);
+    EXPECT_EQ(w.se_count_print_etc->value(), 2);
+    PrintJournal journal(d.dir.path("table_prints.sqlite"));
+    EXPECT_EQ(journal.printCount(kizCode(1)), 2); // KIZ label and combined label
+}
+
+TEST(PrintStation, ScannerFieldOnlySearchesWhatWasScanned) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.chbx_auto_print->setChecked(true);
+    QTest::keyClick(w.Edit4, Qt::Key_Return); // the scanner's extra Enter
+    QTest::keyClicks(w.Edit4, QStringLiteral("   "));
+    QTest::keyClick(w.Edit4, Qt::Key_Return); // blanks only
+    QTest::qWait(1000);
+    EXPECT_TRUE(d.logLines().isEmpty());
+    EXPECT_EQ(d.printer->jobCount(), 0);
+    EXPECT_TRUE(w.key_str.isEmpty());
+
+    w.Edit4->clear();
+    d.scan(QStringLiteral(" 2000000000015\t")); // blanks around the scan do not matter
+    EXPECT_EQ(w.idx_table, 4);
+    d.scan(kBarcode.toLower() + QStringLiteral("x")); // not in the table
+    EXPECT_EQ(w.idx_table, 0);
+    EXPECT_TRUE(d.logLines().last().startsWith(QStringLiteral("Строка №0 ")));
+}
+
+TEST(PrintStation, EmptyTableAnswersEveryCharacter) {
+    WindowFixture f;
+    FakeDialogs none;
+    WorkingTable empty;
+    tablefile::save(empty, f.dir.path("table.db"), none);
+    Tmainform& w = f.start();
+    w.btn_read_kis_db->click(); // one header row
+    w.table().setRows(2);
+    QTest::keyClicks(w.Edit4, QStringLiteral("46"));
+    EXPECT_EQ(f.dialogs.texts("message"), QStringList({QStringLiteral("Таблица пустая!"), QStringLiteral("Таблица пустая!")}));
+    EXPECT_EQ(w.Edit4->text(), QStringLiteral("46")); // the characters still reach the field
+}
+
+TEST(PrintStation, FailureIsNotReportedAsSuccess) {
+    Desk d;
+    QFile::remove(d.dir.path("kiz_sticker.fr3"));
+    Tmainform& w = d.open();
+    w.btn_print_kis->click();
+    ASSERT_EQ(d.dialogs.texts("error").size(), 1);
+    EXPECT_TRUE(d.dialogs.texts("error").first().contains(d.dir.path("kiz_sticker.fr3")));
+    EXPECT_EQ(d.printer->jobCount(), 0);
+    EXPECT_EQ(w.se_count_print_KIS->value(), 0);
+    EXPECT_TRUE(w.table().cell(8, 1).isEmpty());
+    EXPECT_TRUE(d.logLines().isEmpty());
+
+    // A print dialog the operator cancels prints, logs and counts nothing either.
+    QFile::copy(templatePath(QStringLiteral("kiz_sticker.fr3")), d.dir.path("kiz_sticker.fr3"));
+    d.printer->setCancelDialogs(true);
+    QByteArray tpl = TestDir::read(d.dir.path("kiz_sticker.fr3"));
+    tpl.replace("PrintOptions.ShowDialog=\"False\"", "PrintOptions.ShowDialog=\"True\"");
+    TestDir::write(d.dir.path("kiz_sticker.fr3"), tpl);
+    w.btn_print_kis->click();
+    EXPECT_EQ(w.se_count_print_KIS->value(), 0);
+    EXPECT_TRUE(w.table().cell(8, 1).isEmpty());
+    EXPECT_TRUE(d.logLines().isEmpty());
+}
+
+TEST(PrintStation, ReprintOfTheSelectedRowIsJournalledAgain) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.btn_print_svod->click();
+    w.btn_print_svod->click(); // a damaged label printed again
+    ASSERT_EQ(d.printer->jobCount(), 2);
+    EXPECT_EQ(d.printedCode(1), kizCode(1));
+    EXPECT_EQ(w.se_count_print_etc->value(), 2);
+    EXPECT_EQ(d.logLines().size(), 2);
+    PrintJournal journal(d.dir.path("table_prints.sqlite"));
+    EXPECT_EQ(journal.printCount(kizCode(1)), 2);
+    EXPECT_EQ(w.labelVariables.MyArtStick, QStringLiteral("АРТ-1"));
+    EXPECT_EQ(w.labelVariables.MyTextStick, QStringLiteral("Размер 42\r\n")); // from line 4
+}
+
+TEST(PrintStation, TestButtonPreviewsTheFirstRowsSticker) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.sg_kis->selectRow(3);
+    bool shown = false;
+    PreviewDialog::setShownHook([&](PreviewDialog& dlg) {
+        shown = true;
+        dlg.reject();
+    });
+    w.BitBtn1->click();
+    PreviewDialog::setShownHook({});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w.labelVariables.MyArtStick, QStringLiteral("АРТ-1"));
+    EXPECT_TRUE(d.logLines().isEmpty());
+    EXPECT_EQ(d.printer->jobCount(), 0);
+}
