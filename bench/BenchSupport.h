@@ -1,0 +1,50 @@
+#pragma once
+// Shared pieces of the benchmarks: dialogs that answer Yes and cancel, and a realistic table.
+#include "platform/Dialogs.h"
+#include "table/WorkingTable.h"
+#include <QString>
+#include <QStringList>
+
+namespace bench {
+
+class NoDialogs : public Dialogs {
+public:
+    void message(const QString&) override {}
+    void error(const QString&) override {}
+    void warning(const QString&) override {}
+    bool question(const QString&, const QString&) override { return true; }
+    QString openFile(const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&) override { return {}; }
+    QString chooseDirectory(const QString&) override { return {}; }
+};
+
+constexpr int kRows = 100000;
+
+// Header texts and kRows data rows of 31-character codes, Cyrillic sticker texts of 5 lines.
+inline void fill(WorkingTable& t) {
+    t.setRows(kRows + 1);
+    const QStringList headers = {"Имя КИЗ файла", "Короткий КИЗ", "Код номенкл.", "КИЗ код", "Текст КИЗ код",
+                                 "Штрих код", "Артикул", "Текст стикера", "Распечатано", "Идентификатор",
+                                 "Текст КИЗ"};
+    for (int c = 0; c < 11; ++c)
+        t.setCell(c, 0, headers[c]);
+    for (int r = 1; r <= kRows; ++r) {
+        const QString serial = QStringLiteral("%1").arg(r, 13, 36, QLatin1Char('X')).toUpper().right(13);
+        const QString gtin = QStringLiteral("0%1").arg(4601234000000LL + r % 500);
+        const QString code = QStringLiteral("01") + gtin + QStringLiteral("21") + serial; // 31 characters
+        t.setCell(0, r, QStringLiteral("/srv/склад/КИЗ/Накладная 2026-12-%1.xlsx").arg(r / 1000));
+        t.setCell(1, r, code.mid(3, 13));
+        t.setCell(3, r, code);
+        t.setCell(4, r, QStringLiteral("(01)") + gtin + QStringLiteral("(21)") + serial);
+        t.setCell(5, r, gtin.mid(1));
+        t.setCell(6, r, QStringLiteral("АРТ-%1").arg(r % 500));
+        t.setCell(7, r, QStringLiteral("Ботинки мужские демисезонные\r\nАРТ-%1\r\nВерх: натуральная кожа\r\n"
+                                       "Подкладка: текстиль, размер %2\r\nИзготовитель: ООО «Обувь»")
+                            .arg(r % 500)
+                            .arg(38 + r % 8));
+        t.setCell(9, r, QStringLiteral("ID%1").arg(r));
+        t.setCell(10, r, QStringLiteral("Обувь кожаная\r\nразмер %1").arg(38 + r % 8));
+    }
+}
+
+} // namespace bench
