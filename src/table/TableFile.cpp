@@ -17,6 +17,14 @@ QString describeChar(char32_t c) {
     return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&c, 1), hex);
 }
 
+// U+0000 and U+0001 are single bytes in UTF-8 and would read back as a separator or terminator.
+bool holdsSeparatorByte(std::string_view text) {
+    bool found = false;
+    for (const char ch : text)
+        found |= static_cast<unsigned char>(ch) <= 1;
+    return found;
+}
+
 } // namespace
 
 EncodeResult encode(const WorkingTable& table) {
@@ -32,7 +40,7 @@ EncodeResult encode(const WorkingTable& table) {
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < cols; ++c) {
             const std::string_view text = table.cellUtf8(c, row);
-            if (r.badRow < 0 && text.find_first_of(std::string_view("\0\1", 2)) != std::string_view::npos) {
+            if (r.badRow < 0 && holdsSeparatorByte(text)) {
                 r.badRow = row;
                 r.badColumn = c;
             }

@@ -158,3 +158,35 @@ TEST(TableFile, FailedSaveReportsAndLeavesNoHalfFile) {
     EXPECT_THROW(tablefile::save(table, dir.path("table.db"), dialogs), AppError);
     EXPECT_TRUE(QFileInfo(dir.path("table.db")).isDir());
 }
+
+#include <csignal>
+#include <sys/resource.h>
+
+// A write the system cuts short (a full disk, a size limit) must fail the save, not leave a
+// shortened table behind as if it had been saved.
+TEST(TableFile, ShortWriteFailsAndKeepsThePreviousFile) {
+    TestDir dir;
+    FakeDialogs dialogs;
+    ASSERT_TRUE(TestDir::write(dir.path("table.db"), "previous"));
+    WorkingTable table;
+    table.setRows(20000);
+    for (int r = 1; r < 20000; ++r)
+        table.setCell(3, r, QStringLiteral("0104601234567890215'abcdefghijkl"));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        tablefile::save(table, dir.path("table.db"), dialogs);
+    } catch (const AppError&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(TestDir::read(dir.path("table.db")), QByteArray("previous"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("table.db")});
+}
