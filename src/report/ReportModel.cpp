@@ -23,19 +23,6 @@ BandKind bandKind(const char* cls) {
     return BandKind::Other;
 }
 
-bool isBand(const char* cls) {
-    static const char* const bands[] = {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData",
-                                        "TfrxDetailData", "TfrxSubdetailData", "TfrxDataBand4", "TfrxDataBand5",
-                                        "TfrxDataBand6", "TfrxFooter", "TfrxGroupHeader", "TfrxGroupFooter",
-                                        "TfrxPageFooter", "TfrxReportSummary", "TfrxChild", "TfrxOverlay",
-                                        "TfrxColumnHeader", "TfrxColumnFooter", "TfrxNullBand"};
-    for (const char* b : bands) {
-        if (std::strcmp(cls, b) == 0)
-            return true;
-    }
-    return false;
-}
-
 ObjectKind objectKind(const char* cls) {
     if (std::strcmp(cls, "TfrxMemoView") == 0 || std::strcmp(cls, "TfrxSysMemoView") == 0)
         return ObjectKind::Memo;
@@ -177,6 +164,19 @@ private:
 };
 
 } // namespace
+
+bool isBandClass(const char* cls) {
+    static const char* const bands[] = {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData",
+                                        "TfrxDetailData", "TfrxSubdetailData", "TfrxDataBand4", "TfrxDataBand5",
+                                        "TfrxDataBand6", "TfrxFooter", "TfrxGroupHeader", "TfrxGroupFooter",
+                                        "TfrxPageFooter", "TfrxReportSummary", "TfrxChild", "TfrxOverlay",
+                                        "TfrxColumnHeader", "TfrxColumnFooter", "TfrxNullBand"};
+    for (const char* b : bands) {
+        if (std::strcmp(cls, b) == 0)
+            return true;
+    }
+    return false;
+}
 
 QColor colorFromTColor(qint64 value) {
     if (value == 0x1FFFFFFF)
@@ -382,7 +382,7 @@ void ReportTemplate::buildPage(pugi::xml_node node) {
     for (pugi::xml_node child : node.children()) {
         if (child.type() != pugi::node_element)
             continue;
-        if (isBand(child.name())) {
+        if (isBandClass(child.name())) {
             ReportBand b;
             b.kind = bandKind(child.name());
             b.className = QString::fromLatin1(child.name());

@@ -156,3 +156,6 @@ private:
 };
 
 QColor colorFromTColor(qint64 value); // invalid for clNone
+
+// True for the class names of the format's bands (report title, master data, page footer, ...).
+bool isBandClass(const char* cls);

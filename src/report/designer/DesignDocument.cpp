@@ -9,19 +9,6 @@ namespace {
 
 constexpr double kClNone = 536870911;
 
-bool isBandClass(const char* cls) {
-    static const char* const bands[] = {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData",
-                                        "TfrxDetailData", "TfrxSubdetailData", "TfrxDataBand4", "TfrxDataBand5",
-                                        "TfrxDataBand6", "TfrxFooter", "TfrxGroupHeader", "TfrxGroupFooter",
-                                        "TfrxPageFooter", "TfrxReportSummary", "TfrxChild", "TfrxOverlay",
-                                        "TfrxColumnHeader", "TfrxColumnFooter", "TfrxNullBand"};
-    for (const char* b : bands) {
-        if (std::strcmp(cls, b) == 0)
-            return true;
-    }
-    return false;
-}
-
 bool isObjectClass(const char* cls) { return std::strncmp(cls, "Tfrx", 4) == 0 && !isBandClass(cls); }
 
 // Millimetres are kept to a thousandth, so moving back and forth returns to the same number.
