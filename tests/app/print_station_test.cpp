@@ -231,3 +231,24 @@ TEST(PrintStation, TestButtonPreviewsTheFirstRowsSticker) {
     EXPECT_TRUE(d.logLines().isEmpty());
     EXPECT_EQ(d.printer->jobCount(), 0);
 }
+
+TEST(PrintStation, AJournalThatCannotBeReadKeepsTheScannerOff) {
+    Desk d;
+    ASSERT_TRUE(TestDir::write(d.dir.path("table_prints.sqlite"), QByteArray(4096, 'x')));
+    Tmainform& w = d.open();
+    ASSERT_EQ(d.dialogs.texts("error").size(), 1);
+    EXPECT_TRUE(d.dialogs.texts("error").first().contains(d.dir.path("table_prints.sqlite")));
+    // Without the journal a scan could print a code that is already on an item.
+    EXPECT_FALSE(w.Edit4->isEnabled());
+}
+
+TEST(PrintStation, ClosingTheWindowBeforeTheTimerFiresPrintsNothing) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.chbx_print_svod->setChecked(true);
+    d.scan(kBarcode);
+    EXPECT_TRUE(w.Timer_print_svod.isActive());
+    d.window.reset();
+    QTest::qWait(1000);
+    EXPECT_EQ(d.printer->jobCount(), 0);
+}
