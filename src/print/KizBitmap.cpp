@@ -4,8 +4,12 @@
 #include <QImage>
 #include <cerrno>
 #include <cstring>
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+#else
+#include <QSaveFile>
+#endif
 
 namespace kizbitmap {
 namespace {
@@ -68,6 +72,12 @@ QByteArray encode(const QImage& source) {
 
 void save(const QImage& image, const QString& path) {
     const QByteArray bytes = encode(image);
+#ifndef Q_OS_UNIX
+    // Elsewhere Qt's own atomic save does the same, at the price of a sync to disk.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw AppError(file.errorString());
+#else
     const QByteArray target = QFile::encodeName(path);
 
     // A fresh file beside the target; O_EXCL leaves any other file of that name alone.
@@ -104,6 +114,7 @@ void save(const QImage& image, const QString& path) {
     // only has to keep readers from ever seeing half a file.
     if (::rename(temporary.constData(), target.constData()) != 0)
         fail(errno);
+#endif
 }
 
 } // namespace kizbitmap
