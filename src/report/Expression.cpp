@@ -135,7 +135,7 @@ QString applyFormat(const QString& value, const QString& format) {
     if (format.isEmpty())
         return value;
     const QChar kind = format[0].toLower();
-    const QString spec = format.mid(1);
+    const QString pattern = format.mid(1);
     if (kind == QLatin1Char('n')) {
         double number = 0;
         QString t = value;
@@ -145,17 +145,17 @@ QString applyFormat(const QString& value, const QString& format) {
         if (!ok)
             return value;
         // "%W.Pf" style: the digits after the point set the precision.
-        const qsizetype dot = spec.indexOf(QLatin1Char('.'));
+        const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
         int precision = 2;
         if (dot >= 0) {
-            const QString digits = spec.mid(dot + 1).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+            const QString digits = pattern.mid(dot + 1).remove(QRegularExpression(QStringLiteral("[^0-9]")));
             precision = digits.isEmpty() ? 2 : digits.toInt();
         }
         return QString::number(number, 'f', precision);
     }
     if (kind == QLatin1Char('d')) {
         const QDateTime dt = QDateTime::fromString(value, Qt::ISODate);
-        return dt.isValid() ? dt.toString(qtDateFormat(spec)) : value;
+        return dt.isValid() ? dt.toString(qtDateFormat(pattern)) : value;
     }
     return value;
 }

@@ -31,13 +31,13 @@ void drawFrame(QPainter& p, const QRectF& r, const FrameSpec& f) {
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-QFont makeFont(const FontSpec& spec) {
-    QFont font(spec.name);
-    font.setPixelSize(qMax(1, std::abs(spec.height)));
-    font.setBold(spec.style & 1);
-    font.setItalic(spec.style & 2);
-    font.setUnderline(spec.style & 4);
-    font.setStrikeOut(spec.style & 8);
+QFont makeFont(const FontSpec& fontSpec) {
+    QFont font(fontSpec.name);
+    font.setPixelSize(qMax(1, std::abs(fontSpec.height)));
+    font.setBold(fontSpec.style & 1);
+    font.setItalic(fontSpec.style & 2);
+    font.setUnderline(fontSpec.style & 4);
+    font.setStrikeOut(fontSpec.style & 8);
     // Outlines without hinting keep text the same width at every resolution.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
