@@ -144,9 +144,12 @@ int Tmainform::Search_in_table(const QString& SHKOD) {
 void Tmainform::firePrintTimer(LabelKind kind) {
     std::deque<int> rows;
     rows.swap(scannedRows_[int(kind)]);
-    if (rows.empty())
-        rows.push_back(sg_kis->currentRow());
     const int stickerLine = kind == LabelKind::Svod ? 4 : kind == LabelKind::Sticker ? 3 : 0;
+    if (rows.empty()) { // started by hand, not by a scan: the current row, as a click would
+        const int row = sg_kis->currentRow();
+        runCommand([this, kind, row, stickerLine] { labelCommand(kind, EngineAction::Print, row, stickerLine); });
+        return;
+    }
     for (int row : rows) {
         runCommand([this, kind, row, stickerLine] {
             // Whatever happens to the label, the scan's hold on its row ends here.
