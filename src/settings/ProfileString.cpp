@@ -149,7 +149,9 @@ void writeProfileString(const QString& file, const QString& section, const QStri
         out = text.left(l.begin) + keyLine + text.mid(l.end);
     } else if (sectionAt >= 0) {
         const Line& l = lines[size_t(lastContent)];
-        const QString lineEnd = l.next == l.end ? QStringLiteral("\r\n") : QString();
+        // A last line without its line feed (a lone CR included) gets one before the new key.
+        const bool ended = l.next > l.begin && text[l.next - 1] == u'\n';
+        const QString lineEnd = ended ? QString() : QStringLiteral("\r\n");
         out = text.left(l.next) + lineEnd + keyLine + QStringLiteral("\r\n") + text.mid(l.next);
     } else {
         out = text;

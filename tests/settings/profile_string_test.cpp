@@ -95,3 +95,14 @@ TEST(ProfileString, AUnicodeFileStaysUnicode) {
     EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""), QStringLiteral("/srv/КИЗ"));
     EXPECT_TRUE(TestDir::read(ini).startsWith(QByteArrayView("\xFF\xFE[\0F\0", 6)));
 }
+
+TEST(ProfileString, NewKeyAfterALastLineWithoutLineFeed) {
+    for (const QByteArray& tail : {QByteArray(""), QByteArray("\r")}) {
+        TestDir dir;
+        const QString ini = dir.path("t.ini");
+        ASSERT_TRUE(TestDir::write(ini, "[Options]\r\nauto=1" + tail));
+        writeProfileString(ini, "Options", "cb_shkod", "7");
+        EXPECT_EQ(readProfileString(ini, "Options", "cb_shkod", ""), QStringLiteral("7"));
+        EXPECT_EQ(readProfileString(ini, "Options", "auto", ""), QStringLiteral("1"));
+    }
+}
