@@ -8,7 +8,7 @@
 namespace bench {
 
 class NoDialogs : public Dialogs {
-public:
+  public:
     void message(const QString&) override {}
     void error(const QString&) override {}
     void warning(const QString&) override {}
@@ -23,9 +23,9 @@ constexpr int kRows = 100000;
 // Header texts and kRows data rows of 31-character codes, Cyrillic sticker texts of 5 lines.
 inline void fill(WorkingTable& t) {
     t.setRows(kRows + 1);
-    const QStringList headers = {"Имя КИЗ файла", "Короткий КИЗ", "Код номенкл.", "КИЗ код", "Текст КИЗ код",
-                                 "Штрих код", "Артикул", "Текст стикера", "Распечатано", "Идентификатор",
-                                 "Текст КИЗ"};
+    const QStringList headers = {"Имя КИЗ файла", "Короткий КИЗ",  "Код номенкл.", "КИЗ код",
+                                 "Текст КИЗ код", "Штрих код",     "Артикул",      "Текст стикера",
+                                 "Распечатано",   "Идентификатор", "Текст КИЗ"};
     for (int c = 0; c < 11; ++c)
         t.setCell(c, 0, headers[c]);
     for (int r = 1; r <= kRows; ++r) {
@@ -38,10 +38,11 @@ inline void fill(WorkingTable& t) {
         t.setCell(4, r, QStringLiteral("(01)") + gtin + QStringLiteral("(21)") + serial);
         t.setCell(5, r, gtin.mid(1));
         t.setCell(6, r, QStringLiteral("АРТ-%1").arg(r % 500));
-        t.setCell(7, r, QStringLiteral("Ботинки мужские демисезонные\r\nАРТ-%1\r\nВерх: натуральная кожа\r\n"
-                                       "Подкладка: текстиль, размер %2\r\nИзготовитель: ООО «Обувь»")
-                            .arg(r % 500)
-                            .arg(38 + r % 8));
+        t.setCell(7, r,
+                  QStringLiteral("Ботинки мужские демисезонные\r\nАРТ-%1\r\nВерх: натуральная кожа\r\n"
+                                 "Подкладка: текстиль, размер %2\r\nИзготовитель: ООО «Обувь»")
+                      .arg(r % 500)
+                      .arg(38 + r % 8));
         t.setCell(9, r, QStringLiteral("ID%1").arg(r));
         t.setCell(10, r, QStringLiteral("Обувь кожаная\r\nразмер %1").arg(38 + r % 8));
     }

@@ -27,7 +27,9 @@ QImage dataMatrix(const QByteArray& code) {
     return image;
 }
 
-QByteArray kizCode(int i) { return QByteArray("0104601662000016215NkNhZ+") + QByteArray::number(100000 + i) + "93dGVz"; }
+QByteArray kizCode(int i) {
+    return QByteArray("0104601662000016215NkNhZ+") + QByteArray::number(100000 + i) + "93dGVz";
+}
 
 std::optional<QString> labelValue(const QString& name) {
     if (name == QLatin1String("MyTextStick"))
@@ -65,7 +67,8 @@ void BM_ThousandCombinedLabelsIntoOnePdf(benchmark::State& state) {
     report.setValueCallback(labelValue);
     for (auto _ : state) {
         QPdfWriter writer(dir.filePath(QStringLiteral("labels.pdf")));
-        writer.setPageSize(QPageSize(QSizeF(58, 40), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        writer.setPageSize(
+            QPageSize(QSizeF(58, 40), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
         const double dpi = writer.resolution();

@@ -17,7 +17,7 @@ namespace {
 
 // Takes each job as the printing system would and says it was printed.
 class HandOffBackend : public PrintBackend {
-public:
+  public:
     PrintResult print(const PrintJob& job, QWidget*) override {
         benchmark::DoNotOptimize(job.pages->pageCount());
         ++jobs;
@@ -28,11 +28,11 @@ public:
 
 // A failure would make the figure meaningless: stop loudly.
 class FailingDialogs : public bench::NoDialogs {
-public:
+  public:
     void message(const QString& text) override { fail(text); }
     void error(const QString& text) override { fail(text); }
 
-private:
+  private:
     static void fail(const QString& text) {
         std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
         std::abort();
@@ -81,7 +81,8 @@ BENCHMARK(BM_ScanToPrintJob)->Arg(0)->Arg(1)->ArgName("combined")->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     registerProgramFonts();
     benchmark::Initialize(&argc, argv);

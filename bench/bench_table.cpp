@@ -9,9 +9,9 @@
 
 namespace {
 
-using bench::NoDialogs;
 using bench::fill;
 using bench::kRows;
+using bench::NoDialogs;
 
 void BM_SaveTable(benchmark::State& state) {
     WorkingTable t;

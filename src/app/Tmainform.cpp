@@ -78,7 +78,8 @@ void Tmainform::enableTimer(QTimer& timer) {
 
 void Tmainform::connectHandlers() {
     const auto on = [this](QPushButton* b, void (Tmainform::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     on(btn_read_kis_db, &Tmainform::btn_read_kis_dbClick);
     on(btn_write_db, &Tmainform::btn_write_dbClick);
@@ -91,9 +92,13 @@ void Tmainform::connectHandlers() {
     on(BitBtn2, &Tmainform::BitBtn2Click);
 }
 
-bool Tmainform::guarded(const std::function<void()>& step) { return runGuarded(*dialogs_, step); }
+bool Tmainform::guarded(const std::function<void()>& step) {
+    return runGuarded(*dialogs_, step);
+}
 
-void Tmainform::Write_log(const QString& message) { log_->write(message); }
+void Tmainform::Write_log(const QString& message) {
+    log_->write(message);
+}
 
 void Tmainform::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -190,9 +195,15 @@ void Tmainform::pickFile(QLineEdit* field, const QString& filter) {
     field->setToolTip(field->text());
 }
 
-void Tmainform::BitBtn5Click() { pickFile(e_file_inv, QStringLiteral("Excel (*.xlsx);;Все (*)")); }
-void Tmainform::BitBtn6Click() { pickFile(e_file_doc, QStringLiteral("Word (*.docx);;Все (*)")); }
-void Tmainform::BitBtn7Click() { pickFile(e_file_otch, QStringLiteral("Excel-файлы (*.xlsx);;Все (*)")); }
+void Tmainform::BitBtn5Click() {
+    pickFile(e_file_inv, QStringLiteral("Excel (*.xlsx);;Все (*)"));
+}
+void Tmainform::BitBtn6Click() {
+    pickFile(e_file_doc, QStringLiteral("Word (*.docx);;Все (*)"));
+}
+void Tmainform::BitBtn7Click() {
+    pickFile(e_file_otch, QStringLiteral("Excel-файлы (*.xlsx);;Все (*)"));
+}
 
 void Tmainform::BitBtn8Click() {
     const QString dir = dialogs_->chooseDirectory(my_dir_);

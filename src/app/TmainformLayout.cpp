@@ -31,8 +31,7 @@ QFont tahoma(int pixels, bool bold = false) {
     return f;
 }
 
-template <class W>
-W* make(QWidget* parent, const char* name, int x, int y, int w, int h) {
+template <class W> W* make(QWidget* parent, const char* name, int x, int y, int w, int h) {
     auto* widget = new W(parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(x, y, w, h);
@@ -78,7 +77,8 @@ QToolButton* flatButton(QWidget* parent, const char* name, int x, int y, const Q
     return b;
 }
 
-QCheckBox* checkBox(QWidget* parent, const char* name, int x, int y, int w, const QString& text, bool checked) {
+QCheckBox* checkBox(QWidget* parent, const char* name, int x, int y, int w, const QString& text,
+                    bool checked) {
     auto* c = make<QCheckBox>(parent, name, x, y, w, 17);
     c->setText(text);
     c->setChecked(checked);
@@ -120,7 +120,8 @@ QComboBox* columnSelector(QWidget* parent, const char* name, int x, int y, const
     return c;
 }
 
-QLineEdit* field(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& accessibleName) {
+QLineEdit* field(QWidget* parent, const char* name, int x, int y, int w, int h,
+                 const QString& accessibleName) {
     auto* e = make<QLineEdit>(parent, name, x, y, w, h);
     e->setAccessibleName(accessibleName);
     return e;
@@ -158,7 +159,8 @@ void Tmainform::buildWindow() {
 
 void Tmainform::buildControlTab() {
     QWidget* page = TabSheet1;
-    GroupBox7 = group(page, "GroupBox7", 3, 3, 686, 75, QStringLiteral("Подсчет путем считывания штрих кода"));
+    GroupBox7 =
+        group(page, "GroupBox7", 3, 3, 686, 75, QStringLiteral("Подсчет путем считывания штрих кода"));
     Label1 = label(GroupBox7, "Label1", 220, 16, QStringLiteral("Ввод сканером"));
     Edit1 = field(GroupBox7, "Edit1", 199, 35, 133, 27, Label1->text());
     Edit1->setFont(tahoma(16, true));
@@ -183,10 +185,12 @@ void Tmainform::buildControlTab() {
     Edit4->setFont(tahoma(16, true));
     Edit4->setStyleSheet(QStringLiteral("QLineEdit { background-color: #C0DCC0; }"));
     Edit4->setEnabled(false);
-    chbx_auto_print = checkBox(GroupBox4, "chbx_auto_print", 223, 23, 90, QStringLiteral("авт. печать"), false);
+    chbx_auto_print =
+        checkBox(GroupBox4, "chbx_auto_print", 223, 23, 90, QStringLiteral("авт. печать"), false);
     setHint(chbx_auto_print, QStringLiteral("автоматическая печать КИЗ"));
-    SpeedButton1 = flatButton(GroupBox4, "SpeedButton1", 225, 46, QStringLiteral("Предварительный просмотр  КИЗ"),
-                              QStyle::SP_FileDialogContentsView);
+    SpeedButton1 =
+        flatButton(GroupBox4, "SpeedButton1", 225, 46, QStringLiteral("Предварительный просмотр  КИЗ"),
+                   QStyle::SP_FileDialogContentsView);
     btn_print_kis = button(GroupBox4, "btn_print_kis", 269, 46, 88, 25, QStringLiteral("Печать КИЗ"),
                            QStyle::SP_DialogApplyButton);
     btn_image_kis = flatButton(GroupBox4, "btn_image_kis", 319, 15, QStringLiteral("Создание картинки КИЗ"),
@@ -194,12 +198,16 @@ void Tmainform::buildControlTab() {
     chbx_auto_print_doc =
         checkBox(GroupBox4, "chbx_auto_print_doc", 363, 23, 90, QStringLiteral("авт. печать"), false);
     setHint(chbx_auto_print_doc, QStringLiteral("автоматическая печать стикера"));
-    SpeedButton2 = flatButton(GroupBox4, "SpeedButton2", 363, 46,
-                              QStringLiteral("Предварительный просмотр  стикера"), QStyle::SP_FileDialogContentsView);
-    btn_print_sticker = button(GroupBox4, "btn_print_sticker", 407, 46, 114, 25, QStringLiteral("Печать стикера"));
-    btn_image_sticker = flatButton(GroupBox4, "btn_image_sticker", 483, 15, QStringLiteral("Редактирование стикера"),
-                                   QStyle::SP_FileDialogDetailedView);
-    chbx_print_svod = checkBox(GroupBox4, "chbx_print_svod", 547, 23, 90, QStringLiteral("авт. печать"), false);
+    SpeedButton2 =
+        flatButton(GroupBox4, "SpeedButton2", 363, 46, QStringLiteral("Предварительный просмотр  стикера"),
+                   QStyle::SP_FileDialogContentsView);
+    btn_print_sticker =
+        button(GroupBox4, "btn_print_sticker", 407, 46, 114, 25, QStringLiteral("Печать стикера"));
+    btn_image_sticker =
+        flatButton(GroupBox4, "btn_image_sticker", 483, 15, QStringLiteral("Редактирование стикера"),
+                   QStyle::SP_FileDialogDetailedView);
+    chbx_print_svod =
+        checkBox(GroupBox4, "chbx_print_svod", 547, 23, 90, QStringLiteral("авт. печать"), false);
     setHint(chbx_print_svod, QStringLiteral("автоматическая печать сводного стикера"));
     SpeedButton3 = flatButton(GroupBox4, "SpeedButton3", 531, 46,
                               QStringLiteral("Предварительный просмотр  сводного стикера"),
@@ -223,14 +231,16 @@ void Tmainform::buildControlTab() {
     se_count_print_etc = spin(GroupBox1, "se_count_print_etc", 70, 72, 50, 0, 1200, 0);
     se_count_print_etc->setAccessibleName(Label7->text());
 
-    GroupBox3 = group(page, "GroupBox3", 3, 173, 845, 217, QStringLiteral("Работа с базой данных текущего инвойса"));
+    GroupBox3 =
+        group(page, "GroupBox3", 3, 173, 845, 217, QStringLiteral("Работа с базой данных текущего инвойса"));
     BitBtn4 = button(GroupBox3, "BitBtn4", 13, 19, 135, 25, QStringLiteral("Открыть все файлы"),
                      QStyle::SP_DirOpenIcon);
     btn_load_kis_into_db = button(GroupBox3, "btn_load_kis_into_db", 220, 19, 166, 25,
                                   QStringLiteral("Загрузить данные из файлов "), QStyle::SP_ArrowDown);
-    btn_write_db = button(GroupBox3, "btn_write_db", 437, 19, 166, 25, QStringLiteral("Записать  таблицу в БД"));
-    chbx_load_text =
-        checkBox(GroupBox3, "chbx_load_text", 634, 19, 204, QStringLiteral("загружать тексты стикеров"), true);
+    btn_write_db =
+        button(GroupBox3, "btn_write_db", 437, 19, 166, 25, QStringLiteral("Записать  таблицу в БД"));
+    chbx_load_text = checkBox(GroupBox3, "chbx_load_text", 634, 19, 204,
+                              QStringLiteral("загружать тексты стикеров"), true);
     Label15 = label(GroupBox3, "Label15", 21, 50, QStringLiteral("Оперативная таблица"));
     Label16 = label(GroupBox3, "Label16", 154, 50, QStringLiteral("_______"));
     sg_kis = make<TableGrid>(GroupBox3, "sg_kis", 17, 69, 825, 116);
@@ -251,42 +261,46 @@ void Tmainform::buildSettingsTab() {
     Label10 = label(GroupBox2, "Label10", 14, 16, QStringLiteral("Лист"));
     se_list = spin(GroupBox2, "se_list", 44, 14, 41, 1, 9, 1);
     se_list->setAccessibleName(Label10->text());
-    btn_save_options = button(GroupBox2, "btn_save_options", 158, 11, 209, 25, QStringLiteral("Записать настройки"),
-                              QStyle::SP_DialogSaveButton);
+    btn_save_options = button(GroupBox2, "btn_save_options", 158, 11, 209, 25,
+                              QStringLiteral("Записать настройки"), QStyle::SP_DialogSaveButton);
     setHint(btn_save_options, QStringLiteral("Сохранить настройки"));
 
     GroupBox6 = group(GroupBox2, "GroupBox6", 14, 42, 483, 102, QStringLiteral("Идентификаторы колонок"));
     Label4 = label(GroupBox6, "Label4", 22, 18, QStringLiteral("для подсчета"));
-    cb_check = columnSelector(GroupBox6, "cb_check", 144, 15, QStringLiteral("Колонка для подсчета в инвойсе"), 13,
-                              Label4);
+    cb_check = columnSelector(GroupBox6, "cb_check", 144, 15,
+                              QStringLiteral("Колонка для подсчета в инвойсе"), 13, Label4);
     Label11 = label(GroupBox6, "Label11", 3, 42, QStringLiteral("штрих код в инвойсе"));
-    cb_shkod = columnSelector(GroupBox6, "cb_shkod", 144, 42, QStringLiteral("Колонка штрих кода в инвойсе"), 7,
-                              Label11);
+    cb_shkod = columnSelector(GroupBox6, "cb_shkod", 144, 42, QStringLiteral("Колонка штрих кода в инвойсе"),
+                              7, Label11);
     Label13 = label(GroupBox6, "Label13", 3, 69, QStringLiteral("штрих код в отчете"));
     cb_nom = columnSelector(GroupBox6, "cb_nom", 144, 69,
                             QStringLiteral("Колонка с кодом номенклатуры в отчете по КИЗ"), 0, Label13);
     Label17 = label(GroupBox6, "Label17", 296, 23, QStringLiteral("количество"));
-    cb_kol = columnSelector(GroupBox6, "cb_kol", 385, 12, QStringLiteral("Колонка с количеством в инвойсе"), 10,
-                            Label17);
+    cb_kol = columnSelector(GroupBox6, "cb_kol", 385, 12, QStringLiteral("Колонка с количеством в инвойсе"),
+                            10, Label17);
     Label3 = label(GroupBox6, "Label3", 295, 42, QStringLiteral("артикул"));
-    cb_art = columnSelector(GroupBox6, "cb_art", 385, 39, QStringLiteral("Колонка артикула в инвойсе"), 6, Label3);
+    cb_art =
+        columnSelector(GroupBox6, "cb_art", 385, 39, QStringLiteral("Колонка артикула в инвойсе"), 6, Label3);
     Label5 = label(GroupBox6, "Label5", 295, 69, QStringLiteral("код КИЗ"));
     cb_kis_shkod = columnSelector(GroupBox6, "cb_kis_shkod", 385, 66,
                                   QStringLiteral("колонка с штрих кодом в отчете по КИЗ"), 10, Label5);
 
     GroupBox5 = group(page, "GroupBox5", 0, 150, 825, 82,
                       QStringLiteral("Исходные файлы для загрузки в базу данных текущего инвойса"));
-    BitBtn5 = button(GroupBox5, "BitBtn5", 15, 16, 75, 25, QStringLiteral("Инвойс"), QStyle::SP_DialogOpenButton);
+    BitBtn5 =
+        button(GroupBox5, "BitBtn5", 15, 16, 75, 25, QStringLiteral("Инвойс"), QStyle::SP_DialogOpenButton);
     e_file_inv = field(GroupBox5, "e_file_inv", 3, 47, 121, 21, QStringLiteral("Файл инвойса"));
     BitBtn6 = button(GroupBox5, "BitBtn6", 158, 14, 100, 25, QStringLiteral("Текст стикера"),
                      QStyle::SP_DialogOpenButton);
     e_file_doc = field(GroupBox5, "e_file_doc", 144, 45, 121, 21, QStringLiteral("Файл текстов стикеров"));
-    BitBtn8 = button(GroupBox5, "BitBtn8", 295, 14, 186, 25, QStringLiteral("Папка КИЗ"), QStyle::SP_DirOpenIcon);
+    BitBtn8 =
+        button(GroupBox5, "BitBtn8", 295, 14, 186, 25, QStringLiteral("Папка КИЗ"), QStyle::SP_DirOpenIcon);
     e_kis_dir = field(GroupBox5, "e_kis_dir", 295, 45, 186, 21, QStringLiteral("Папка КИЗ"));
     BitBtn7 = button(GroupBox5, "BitBtn7", 512, 14, 160, 25, QStringLiteral(" КИЗ - штрих код"),
                      QStyle::SP_DialogOpenButton);
     e_file_otch = field(GroupBox5, "e_file_otch", 551, 45, 121, 21, QStringLiteral("Отчет КИЗ - штрих код"));
-    BitBtn9 = button(GroupBox5, "BitBtn9", 693, 17, 99, 25, QStringLiteral("Записать"), QStyle::SP_DialogSaveButton);
+    BitBtn9 = button(GroupBox5, "BitBtn9", 693, 17, 99, 25, QStringLiteral("Записать"),
+                     QStyle::SP_DialogSaveButton);
     setHint(BitBtn9, QStringLiteral("Сохранить настройки"));
 
     Label6 = label(page, "Label6", 271, 252, QStringLiteral("Файлы из папки КИЗ"));

@@ -147,7 +147,8 @@ void Tmainform::firePrintTimer(LabelKind kind) {
     const int stickerLine = kind == LabelKind::Svod ? 4 : kind == LabelKind::Sticker ? 3 : 0;
     if (rows.empty()) { // started by hand, not by a scan: the current row, as a click would
         const int row = sg_kis->currentRow();
-        runCommand([this, kind, row, stickerLine] { labelCommand(kind, EngineAction::Print, row, stickerLine); });
+        runCommand(
+            [this, kind, row, stickerLine] { labelCommand(kind, EngineAction::Print, row, stickerLine); });
         return;
     }
     for (int row : rows) {
@@ -237,7 +238,9 @@ void Tmainform::BitBtn1Click() {
     runCommand([this] { labelCommand(LabelKind::Sticker, EngineAction::Preview, 1, 3); });
 }
 
-void Tmainform::pictureStepFor(int row) { runPictureStep(*zc1, *Image_kiz, table_->cell(3, row), my_dir_); }
+void Tmainform::pictureStepFor(int row) {
+    runPictureStep(*zc1, *Image_kiz, table_->cell(3, row), my_dir_);
+}
 
 void Tmainform::loadTemplate(const QString& fileName, EngineAction action) {
     const QString path = my_dir_ + fileName;

@@ -35,10 +35,10 @@ class WorkingTable;
 // which stay thin and call the subsystems.
 class Tmainform : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     struct Setup {
-        QString myDir;            // the program directory, with its trailing separator
-        QString settingsFile;     // full path of the settings file
+        QString myDir;        // the program directory, with its trailing separator
+        QString settingsFile; // full path of the settings file
         Dialogs* dialogs = nullptr;
         OperationLog::Clock clock; // empty: the system clock
         // Where labels go; empty: the system's printers.
@@ -112,8 +112,10 @@ public:
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit4 = nullptr, *e_message = nullptr;
     QPushButton *btn_manual_search = nullptr, *btn_open_invoice = nullptr, *btn_read_kis_db = nullptr;
     QPushButton *btn_print_kis = nullptr, *btn_print_sticker = nullptr, *btn_print_svod = nullptr;
-    QPushButton *BitBtn4 = nullptr, *btn_load_kis_into_db = nullptr, *btn_write_db = nullptr, *BitBtn1 = nullptr;
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr;
+    QPushButton *BitBtn4 = nullptr, *btn_load_kis_into_db = nullptr, *btn_write_db = nullptr,
+                *BitBtn1 = nullptr;
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
+                *SpeedButton4 = nullptr;
     QToolButton *btn_image_kis = nullptr, *btn_image_sticker = nullptr;
     QCheckBox *chbx_auto = nullptr, *chbx_auto_print = nullptr, *chbx_auto_print_doc = nullptr;
     QCheckBox *chbx_print_svod = nullptr, *chbx_load_text = nullptr;
@@ -127,12 +129,14 @@ public:
     QSpinBox* se_list = nullptr;
     QPushButton *btn_save_options = nullptr, *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr;
     QPushButton *BitBtn8 = nullptr, *BitBtn9 = nullptr;
-    QComboBox *cb_check = nullptr, *cb_shkod = nullptr, *cb_nom = nullptr, *cb_kol = nullptr, *cb_art = nullptr;
+    QComboBox *cb_check = nullptr, *cb_shkod = nullptr, *cb_nom = nullptr, *cb_kol = nullptr,
+              *cb_art = nullptr;
     QComboBox* cb_kis_shkod = nullptr;
     QLineEdit *e_file_inv = nullptr, *e_file_doc = nullptr, *e_kis_dir = nullptr, *e_file_otch = nullptr;
     QListWidget* fls1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
-    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr, *Excel1 = nullptr, *N6 = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr, *Excel1 = nullptr,
+            *N6 = nullptr;
     // "Изображения"
     QLabel* Image_kiz = nullptr;
     TZintBarcodeComponent* zc1 = nullptr;
@@ -147,11 +151,11 @@ public:
     // Starts a one-shot timer unless it is already running.
     static void enableTimer(QTimer& timer);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildWindow();
     void buildControlTab();
     void buildSettingsTab();

@@ -36,7 +36,8 @@ void OperationLog::saveTo(const QString& path) const {
     const QByteArray bytes = fileBytes(box_ ? box_->toPlainText() : QString());
     QSaveFile f(path);
     const auto fail = [&](const QString& reason) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+        throw AppError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
     };
     if (!f.open(QIODevice::WriteOnly))
         fail(f.errorString());

@@ -9,7 +9,7 @@ class QLineEdit;
 
 // The operator's record of events: each line goes to the log box and the status line.
 class OperationLog {
-public:
+  public:
     using Clock = std::function<QDateTime()>;
 
     OperationLog(QPlainTextEdit* box, QLineEdit* statusLine, Clock clock = {});
@@ -25,7 +25,7 @@ public:
     // Bytes of a saved log for the box's text.
     static QByteArray fileBytes(const QString& boxText);
 
-private:
+  private:
     QPointer<QPlainTextEdit> box_;
     QPointer<QLineEdit> status_;
     Clock clock_;

@@ -8,7 +8,7 @@ namespace {
 
 struct Tables {
     std::array<char16_t, 256> toUnicode{};
-    std::array<std::array<char, 4>, 256> toUtf8{}; // [0] = length, then the bytes
+    std::array<std::array<char, 4>, 256> toUtf8{};                   // [0] = length, then the bytes
     std::unique_ptr<std::array<unsigned char, 0x10000>> fromUnicode; // 0 = unmapped (but U+0000)
 
     Tables() : fromUnicode(std::make_unique<std::array<unsigned char, 0x10000>>()) {

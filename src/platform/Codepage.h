@@ -13,9 +13,9 @@ namespace ansi {
 inline constexpr char kReplacement = '?';
 
 struct Unmappable {
-    qsizetype count = 0;      // characters written as the replacement
-    qsizetype firstAt = -1;   // index of the first one in the input (UTF-8 byte offset or QChar index)
-    char32_t first = 0;       // the first such character
+    qsizetype count = 0;    // characters written as the replacement
+    qsizetype firstAt = -1; // index of the first one in the input (UTF-8 byte offset or QChar index)
+    char32_t first = 0;     // the first such character
 };
 
 QString decode(QByteArrayView bytes);

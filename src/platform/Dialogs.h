@@ -3,7 +3,7 @@
 
 // Every box and file dialog the program shows goes through this, so tests can answer them.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Information box: application title as caption, one OK button.
     virtual void message(const QString& text) = 0;

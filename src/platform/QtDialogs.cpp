@@ -11,9 +11,15 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
 }
 } // namespace
 
-void QtDialogs::message(const QString& text) { showBox(parent_, QMessageBox::NoIcon, text); }
-void QtDialogs::error(const QString& text) { showBox(parent_, QMessageBox::Critical, text); }
-void QtDialogs::warning(const QString& text) { showBox(parent_, QMessageBox::Warning, text); }
+void QtDialogs::message(const QString& text) {
+    showBox(parent_, QMessageBox::NoIcon, text);
+}
+void QtDialogs::error(const QString& text) {
+    showBox(parent_, QMessageBox::Critical, text);
+}
+void QtDialogs::warning(const QString& text) {
+    showBox(parent_, QMessageBox::Warning, text);
+}
 
 bool QtDialogs::question(const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent_);

@@ -5,7 +5,7 @@
 
 // The real dialogs: Qt's message boxes and file dialogs over the given window.
 class QtDialogs : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
 
@@ -17,6 +17,6 @@ public:
     QString saveFile(const QString& filter, const QString& startDir) override;
     QString chooseDirectory(const QString& startDir) override;
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };

@@ -11,17 +11,22 @@ struct Statement {
     ~Statement() { sqlite3_finalize(s); }
 };
 
-QByteArray utf8(const QString& s) { return s.toUtf8(); }
+QByteArray utf8(const QString& s) {
+    return s.toUtf8();
+}
 
 } // namespace
 
 PrintJournal::PrintJournal(QString path) : path_(std::move(path)) {}
 
-PrintJournal::~PrintJournal() { sqlite3_close(db_); }
+PrintJournal::~PrintJournal() {
+    sqlite3_close(db_);
+}
 
 void PrintJournal::fail(const QString& what) {
     const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
-    throw AppError(QStringLiteral("Журнал печати %1: %2 (%3)").arg(QDir::toNativeSeparators(path_), what, reason));
+    throw AppError(
+        QStringLiteral("Журнал печати %1: %2 (%3)").arg(QDir::toNativeSeparators(path_), what, reason));
 }
 
 void PrintJournal::open() {
@@ -73,8 +78,8 @@ QHash<QString, QDateTime> PrintJournal::firstPrints() {
     open();
     QHash<QString, QDateTime> out;
     Statement st;
-    if (sqlite3_prepare_v2(db_, "SELECT code, MIN(printed_at) FROM prints GROUP BY code", -1, &st.s, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "SELECT code, MIN(printed_at) FROM prints GROUP BY code", -1, &st.s,
+                           nullptr) != SQLITE_OK)
         fail(QStringLiteral("журнал не читается"));
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
@@ -92,7 +97,8 @@ QHash<QString, QDateTime> PrintJournal::firstPrints() {
 int PrintJournal::printCount(const QString& code) {
     open();
     Statement st;
-    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM prints WHERE code = ?1", -1, &st.s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM prints WHERE code = ?1", -1, &st.s, nullptr) !=
+        SQLITE_OK)
         fail(QStringLiteral("журнал не читается"));
     const QByteArray c = utf8(code);
     sqlite3_bind_text(st.s, 1, c.constData(), int(c.size()), SQLITE_TRANSIENT);

@@ -9,7 +9,7 @@ struct sqlite3;
 // Every print is committed before the operator is told about it, so neither a crash nor a
 // restart lets a code be printed for a second item unnoticed.
 class PrintJournal {
-public:
+  public:
     explicit PrintJournal(QString path);
     ~PrintJournal();
     PrintJournal(const PrintJournal&) = delete;
@@ -25,7 +25,7 @@ public:
     QHash<QString, QDateTime> firstPrints();
     int printCount(const QString& code);
 
-private:
+  private:
     void open();
     [[noreturn]] void fail(const QString& what);
 

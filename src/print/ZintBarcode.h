@@ -26,7 +26,7 @@ using TZintOutputOptions = int;
 // and the stacked flag live here; every other setting is written straight into the symbol.
 // Every setter except those of Option1 to Option3 calls the change callback.
 class TZintBarcode {
-public:
+  public:
     using ChangeCallback = std::function<void()>;
 
     TZintBarcode(); // throws AppError when zint cannot make a symbol
@@ -84,7 +84,7 @@ public:
 
     const zint_symbol& Symbol() const { return *symbol_; }
 
-private:
+  private:
     struct SymbolDeleter {
         void operator()(zint_symbol* symbol) const;
     };

@@ -8,7 +8,7 @@
 // bitmap centred, or at the top left when Center is off.
 class TZintBarcodeComponent : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TZintBarcodeComponent(QWidget* parent = nullptr);
     ~TZintBarcodeComponent() override;
 
@@ -19,10 +19,10 @@ public:
     // The off-screen bitmap as last rendered.
     const QImage& Bitmap() const { return bitmap_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void BarcodeChanged();
 
     TZintBarcode barcode_;

@@ -29,7 +29,8 @@ QImage sampleDataMatrix() {
     symbol->option_2 = 6; // 20 × 20 modules
     const char data[] = "0104600000000000215ABCDEFGHIJKL";
     QImage image;
-    if (ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char*>(data), int(sizeof data - 1), 0) < 5) {
+    if (ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char*>(data), int(sizeof data - 1),
+                                   0) < 5) {
         image = QImage(symbol->bitmap, symbol->bitmap_width, symbol->bitmap_height, symbol->bitmap_width * 3,
                        QImage::Format_RGB888)
                     .copy();
@@ -58,11 +59,12 @@ QString pictureProp(const QImage& image) {
     return QString::fromLatin1(p.toPropData());
 }
 
-QString memo(const char* name, double l, double t, double w, double h, const char* font, int height, int style,
-             int charset, const char* align, const char* text) {
-    return QStringLiteral("    <TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" "
-                          "Font.Charset=\"%6\" Font.Color=\"0\" Font.Height=\"%7\" Font.Name=\"%8\" "
-                          "Font.Style=\"%9\" Frame.Typ=\"0\" HAlign=\"%10\" ParentFont=\"False\" Text=\"%11\"/>\r\n")
+QString memo(const char* name, double l, double t, double w, double h, const char* font, int height,
+             int style, int charset, const char* align, const char* text) {
+    return QStringLiteral(
+               "    <TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" "
+               "Font.Charset=\"%6\" Font.Color=\"0\" Font.Height=\"%7\" Font.Name=\"%8\" "
+               "Font.Style=\"%9\" Frame.Typ=\"0\" HAlign=\"%10\" ParentFont=\"False\" Text=\"%11\"/>\r\n")
         .arg(QLatin1String(name), px(l), px(t), px(w), px(h))
         .arg(charset)
         .arg(height)
@@ -72,9 +74,10 @@ QString memo(const char* name, double l, double t, double w, double h, const cha
 }
 
 QString picture(const char* name, double l, double t, double w, double h, const QImage& image) {
-    return QStringLiteral("    <TfrxPictureView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" "
-                          "Color=\"16777215\" Frame.Typ=\"0\" Picture.PropData=\"%6\" HightQuality=\"False\" "
-                          "Transparent=\"False\" TransparentColor=\"16777215\"/>\r\n")
+    return QStringLiteral(
+               "    <TfrxPictureView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" "
+               "Color=\"16777215\" Frame.Typ=\"0\" Picture.PropData=\"%6\" HightQuality=\"False\" "
+               "Transparent=\"False\" TransparentColor=\"16777215\"/>\r\n")
         .arg(QLatin1String(name), px(l), px(t), px(w), px(h), pictureProp(image));
 }
 
@@ -97,11 +100,13 @@ QByteArray builtInLabelDesign() {
                             "    <item Name=\"MyMiniKiz\" Value=\"''\"/>\r\n"
                             "    <item Name=\"MyFullKiz\" Value=\"''\"/>\r\n"
                             "  </Variables>\r\n");
-        s += QStringLiteral("  <TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\r\n");
-        s += QStringLiteral("  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" PaperSize=\"256\" "
-                            "LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\" "
-                            "ColumnWidth=\"0\" ColumnPositions.Text=\"\" Frame.Typ=\"0\" HGuides.Text=\"\" "
-                            "VGuides.Text=\"\">\r\n");
+        s += QStringLiteral(
+            "  <TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\r\n");
+        s += QStringLiteral(
+            "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" PaperSize=\"256\" "
+            "LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\" "
+            "ColumnWidth=\"0\" ColumnPositions.Text=\"\" Frame.Typ=\"0\" HGuides.Text=\"\" "
+            "VGuides.Text=\"\">\r\n");
         s += memo("Memo1", 3, 9, 28, 13, "Times New Roman", -8, 0, 204, "haCenter", "[MyTextStick]");
         s += memo("Memo3", 3, 4, 28, 3, "Times New Roman", -8, 1, 204, "haCenter", "[MyArtStick]");
         s += picture("Picture1", 33, 4, 23, 23, sampleDataMatrix());

@@ -23,7 +23,7 @@ Value fromText(const QString& text) {
 }
 
 class Parser {
-public:
+  public:
     Parser(const QString& s, const NameResolver& resolve) : s_(s), resolve_(resolve) {}
 
     Value parseAll() {
@@ -34,7 +34,7 @@ public:
         return v;
     }
 
-private:
+  private:
     void skipBlanks() {
         while (pos_ < s_.size() && s_[pos_].isSpace())
             ++pos_;

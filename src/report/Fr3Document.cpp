@@ -75,10 +75,10 @@ bool Fr3Document::parse(const QByteArray& bytes, QString* error) {
     }
     const QByteArray body = bytes.mid(start);
     // No unescaping and no whitespace normalisation: values stay as the file spells them.
-    const unsigned flags = pugi::parse_minimal | pugi::parse_declaration | pugi::parse_comments |
-                           pugi::parse_cdata;
-    pugi::xml_parse_result r = doc_.load_buffer(body.constData(), size_t(body.size()), flags,
-                                                pugi::encoding_utf8);
+    const unsigned flags =
+        pugi::parse_minimal | pugi::parse_declaration | pugi::parse_comments | pugi::parse_cdata;
+    pugi::xml_parse_result r =
+        doc_.load_buffer(body.constData(), size_t(body.size()), flags, pugi::encoding_utf8);
     if (!r) {
         doc_.reset();
         *error = QStringLiteral("ошибка XML в позиции %1: %2")
@@ -191,14 +191,29 @@ QByteArray Fr3Document::escape(const QString& text) {
     out.reserve(utf8.size());
     for (char c : utf8) {
         switch (c) {
-        case '<': out += "&#60;"; break;
-        case '>': out += "&#62;"; break;
-        case '"': out += "&#34;"; break;
-        case '&': out += "&#38;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\0': out += ' '; break;
-        default: out += c;
+        case '<':
+            out += "&#60;";
+            break;
+        case '>':
+            out += "&#62;";
+            break;
+        case '"':
+            out += "&#34;";
+            break;
+        case '&':
+            out += "&#38;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\0':
+            out += ' ';
+            break;
+        default:
+            out += c;
         }
     }
     return out;

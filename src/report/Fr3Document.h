@@ -7,7 +7,7 @@
 // their raw, still escaped form, so that everything the engine does not understand is written
 // back byte for byte; values are decoded only where the engine reads them.
 class Fr3Document {
-public:
+  public:
     // Parses a template file's bytes. Returns false with a reason when they are not XML.
     bool parse(const QByteArray& bytes, QString* error);
     // Writes the tree the way the report designer does: one element per line, two blanks of
@@ -31,7 +31,7 @@ public:
     static QString unescape(const QByteArray& raw);
     static QByteArray escape(const QString& text);
 
-private:
+  private:
     pugi::xml_document doc_;
     bool oldFormat_ = false;
 };

@@ -39,7 +39,8 @@ void layoutPage(const ReportPage& page, std::vector<PageLayout>& out) {
         int line;
     };
     std::vector<Flow> flow;
-    for (BandKind kind : {BandKind::Header, BandKind::MasterData, BandKind::Footer, BandKind::ReportSummary}) {
+    for (BandKind kind :
+         {BandKind::Header, BandKind::MasterData, BandKind::Footer, BandKind::ReportSummary}) {
         for (const ReportBand& b : page.bands) {
             if (b.kind != kind || !b.visible)
                 continue;
@@ -84,7 +85,7 @@ void layoutPage(const ReportPage& page, std::vector<PageLayout>& out) {
 }
 
 class Preparer {
-public:
+  public:
     Preparer(ReportTemplate& report, const std::function<std::optional<QString>(const QString&)>& host)
         : report_(report), host_(host) {}
 
@@ -105,8 +106,9 @@ public:
             out.color = page.color;
             out.frame = page.frame;
             const QPointF origin(page.leftMargin * kFrPxPerMm, page.topMargin * kFrPxPerMm);
-            out.printableArea = QRectF(origin, QSizeF((page.paperWidth - page.leftMargin - page.rightMargin) * kFrPxPerMm,
-                                                      (page.paperHeight - page.topMargin - page.bottomMargin) * kFrPxPerMm));
+            out.printableArea =
+                QRectF(origin, QSizeF((page.paperWidth - page.leftMargin - page.rightMargin) * kFrPxPerMm,
+                                      (page.paperHeight - page.topMargin - page.bottomMargin) * kFrPxPerMm));
             line_ = 0;
             for (const ReportObject& o : page.objects)
                 add(out, o, origin);
@@ -123,7 +125,7 @@ public:
         return prepared;
     }
 
-private:
+  private:
     void add(PreparedPage& page, const ReportObject& o, QPointF offset) {
         if (!o.visible || o.kind == ObjectKind::Other)
             return;
@@ -165,7 +167,8 @@ private:
                 return *v.value;
             if (++depth_ > 32)
                 throw ExpressionError{QStringLiteral("переменная «%1» ссылается сама на себя").arg(name)};
-            const QString result = evaluateExpression(*v.value, [this](const QString& n) { return resolve(n); });
+            const QString result =
+                evaluateExpression(*v.value, [this](const QString& n) { return resolve(n); });
             --depth_;
             return result;
         }

@@ -3,7 +3,9 @@
 #include "report/PdfExport.h"
 #include <QDir>
 
-PdfCaptureBackend::PdfCaptureBackend(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
+PdfCaptureBackend::PdfCaptureBackend(QString folder) : folder_(std::move(folder)) {
+    QDir().mkpath(folder_);
+}
 
 PrintResult PdfCaptureBackend::print(const PrintJob& job, QWidget*) {
     if (!job.pages || job.pages->pageCount() == 0)
@@ -14,7 +16,8 @@ PrintResult PdfCaptureBackend::print(const PrintJob& job, QWidget*) {
     if (job.showDialog && cancelDialogs_)
         return PrintResult::Cancelled;
     Job j;
-    j.file = QDir(folder_).filePath(QStringLiteral("job-%1.pdf").arg(jobs_.size() + 1, 3, 10, QLatin1Char('0')));
+    j.file =
+        QDir(folder_).filePath(QStringLiteral("job-%1.pdf").arg(jobs_.size() + 1, 3, 10, QLatin1Char('0')));
     j.printerName = job.printerName;
     j.copies = job.copies;
     j.showDialog = job.showDialog;

@@ -10,7 +10,7 @@
 // names and rejects others as the real backend does, and it can answer the print dialog with
 // "cancel".
 class PdfCaptureBackend : public PrintBackend {
-public:
+  public:
     struct Job {
         QString file;
         QString printerName;
@@ -33,7 +33,7 @@ public:
     const std::vector<Job>& jobs() const { return jobs_; }
     QString folder() const { return folder_; }
 
-private:
+  private:
     QString folder_;
     QStringList knownPrinters_;
     bool cancelDialogs_ = false;

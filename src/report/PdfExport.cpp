@@ -13,8 +13,9 @@ void writePdf(const PreparedReport& pages, const QString& path, const QString& t
     writer.setCreator(QStringLiteral("Таврель"));
     writer.setTitle(title);
     auto layoutFor = [&](int i) {
-        return QPageLayout(QPageSize(pages.pageSizeMm(i), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                           QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        return QPageLayout(
+            QPageSize(pages.pageSizeMm(i), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     };
     writer.setPageLayout(layoutFor(0));
     QPainter painter;

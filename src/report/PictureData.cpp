@@ -80,7 +80,10 @@ QByteArray PictureData::toPropData() const {
         payload += QByteArray(n, 4);
     }
     payload += fileBytes;
-    QByteArray blob("\x04" "Data" "\x0A", 6);
+    QByteArray blob("\x04"
+                    "Data"
+                    "\x0A",
+                    6);
     char n[4];
     qToLittleEndian<quint32>(quint32(payload.size()), n);
     blob += QByteArray(n, 4);

@@ -61,10 +61,18 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
         option.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         option.setUseDesignMetrics(true);
         switch (o.hAlign) {
-        case HAlign::Left: option.setAlignment(Qt::AlignLeft); break;
-        case HAlign::Right: option.setAlignment(Qt::AlignRight); break;
-        case HAlign::Center: option.setAlignment(Qt::AlignHCenter); break;
-        case HAlign::Block: option.setAlignment(Qt::AlignJustify); break;
+        case HAlign::Left:
+            option.setAlignment(Qt::AlignLeft);
+            break;
+        case HAlign::Right:
+            option.setAlignment(Qt::AlignRight);
+            break;
+        case HAlign::Center:
+            option.setAlignment(Qt::AlignHCenter);
+            break;
+        case HAlign::Block:
+            option.setAlignment(Qt::AlignJustify);
+            break;
         }
         const double width = qMax(1.0, r.width() - 2 * o.gapX);
         std::vector<std::unique_ptr<QTextLayout>> layouts;
@@ -170,9 +178,8 @@ bool drawModules(QPainter& p, const ReportObject& o, const QImage& image, int mo
     if (o.center)
         origin += QPointF((device.width() - size.width()) / 2, (device.height() - size.height()) / 2);
     const QPoint at(int(std::lround(origin.x())), int(std::lround(origin.y())));
-    const QImage modules = module == 1 ? image
-                                       : image.scaled(modulesX, modulesY, Qt::IgnoreAspectRatio,
-                                                      Qt::FastTransformation);
+    const QImage modules =
+        module == 1 ? image : image.scaled(modulesX, modulesY, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     p.save();
     p.resetTransform();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -231,13 +238,17 @@ void drawShape(QPainter& p, const ReportObject& o) {
     p.setPen(framePen(o.frame));
     p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
     switch (o.shape) {
-    case ShapeKind::Rectangle: p.drawRect(r); break;
+    case ShapeKind::Rectangle:
+        p.drawRect(r);
+        break;
     case ShapeKind::RoundRectangle: {
         const double radius = o.curve > 0 ? o.curve * 2 : qMin(r.width(), r.height()) / 4;
         p.drawRoundedRect(r, radius, radius);
         break;
     }
-    case ShapeKind::Ellipse: p.drawEllipse(r); break;
+    case ShapeKind::Ellipse:
+        p.drawEllipse(r);
+        break;
     case ShapeKind::Triangle:
         p.drawPolygon(QPolygonF({r.bottomLeft(), QPointF(r.center().x(), r.top()), r.bottomRight()}));
         break;
@@ -245,8 +256,12 @@ void drawShape(QPainter& p, const ReportObject& o) {
         p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
                                  QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
         break;
-    case ShapeKind::Diagonal1: p.drawLine(r.bottomLeft(), r.topRight()); break;
-    case ShapeKind::Diagonal2: p.drawLine(r.topLeft(), r.bottomRight()); break;
+    case ShapeKind::Diagonal1:
+        p.drawLine(r.bottomLeft(), r.topRight());
+        break;
+    case ShapeKind::Diagonal2:
+        p.drawLine(r.topLeft(), r.bottomRight());
+        break;
     }
     p.setBrush(Qt::NoBrush);
 }
@@ -264,11 +279,20 @@ void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double 
         painter.fillRect(QRectF(QPointF(0, 0), pg.paperMm * kFrPxPerMm), pg.color);
     for (const PreparedObject& po : pg.objects) {
         switch (po.object.kind) {
-        case ObjectKind::Memo: drawMemo(painter, po.object, po.text); break;
-        case ObjectKind::Picture: drawPicture(painter, po.object); break;
-        case ObjectKind::Line: drawLine(painter, po.object); break;
-        case ObjectKind::Shape: drawShape(painter, po.object); break;
-        case ObjectKind::Other: break;
+        case ObjectKind::Memo:
+            drawMemo(painter, po.object, po.text);
+            break;
+        case ObjectKind::Picture:
+            drawPicture(painter, po.object);
+            break;
+        case ObjectKind::Line:
+            drawLine(painter, po.object);
+            break;
+        case ObjectKind::Shape:
+            drawShape(painter, po.object);
+            break;
+        case ObjectKind::Other:
+            break;
         }
     }
     drawFrame(painter, pg.printableArea, pg.frame);

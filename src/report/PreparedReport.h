@@ -23,7 +23,7 @@ struct PreparedPage {
 
 // The pages of a prepared label, ready to be painted on any device.
 class PreparedReport {
-public:
+  public:
     std::vector<PreparedPage> pages;
 
     int pageCount() const { return int(pages.size()); }

@@ -22,26 +22,25 @@ std::function<void(PreviewDialog&)>& shownHook() {
 
 // Paints one prepared page at the screen's resolution times the zoom.
 class PreviewPage : public QWidget {
-public:
-    explicit PreviewPage(const PreparedReport& pages) : pages_(pages) {
-        setAutoFillBackground(false);
-    }
+  public:
+    explicit PreviewPage(const PreparedReport& pages) : pages_(pages) { setAutoFillBackground(false); }
     void show(int page, double zoom) {
         page_ = page;
         zoom_ = zoom;
         const QSizeF mm = pages_.pageSizeMm(page);
-        resize(int(std::ceil(mm.width() * dpiX() / 25.4)) + 1, int(std::ceil(mm.height() * dpiY() / 25.4)) + 1);
+        resize(int(std::ceil(mm.width() * dpiX() / 25.4)) + 1,
+               int(std::ceil(mm.height() * dpiY() / 25.4)) + 1);
         update();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         pages_.paintPage(painter, page_, dpiX(), dpiY());
     }
 
-private:
+  private:
     double dpiX() const { return logicalDpiX() * zoom_; }
     double dpiY() const { return logicalDpiY() * zoom_; }
     const PreparedReport& pages_;
@@ -78,8 +77,10 @@ PreviewDialog::PreviewDialog(const PreparedReport& pages, QString title, PrintAc
     add(QStringLiteral("Предыдущая страница"), QKeySequence(Qt::Key_PageUp), [this] { showPage(page_ - 1); });
     pageLabel_ = new QLabel(bar);
     bar->addWidget(pageLabel_);
-    add(QStringLiteral("Следующая страница"), QKeySequence(Qt::Key_PageDown), [this] { showPage(page_ + 1); });
-    add(QStringLiteral("Последняя страница"), QKeySequence(Qt::Key_End), [this] { showPage(pageCount() - 1); });
+    add(QStringLiteral("Следующая страница"), QKeySequence(Qt::Key_PageDown),
+        [this] { showPage(page_ + 1); });
+    add(QStringLiteral("Последняя страница"), QKeySequence(Qt::Key_End),
+        [this] { showPage(pageCount() - 1); });
     bar->addSeparator();
     add(QStringLiteral("Закрыть"), QKeySequence(), [this] { reject(); });
 
@@ -131,13 +132,18 @@ PrintResult PreviewDialog::printPages() {
     return PrintResult::Cancelled;
 }
 
-void PreviewDialog::exportPdf(const QString& path) const { writePdf(pages_, path, title_); }
+void PreviewDialog::exportPdf(const QString& path) const {
+    writePdf(pages_, path, title_);
+}
 
-void PreviewDialog::exportPng(const QString& path) const { writePng(pages_, path, 300); }
+void PreviewDialog::exportPng(const QString& path) const {
+    writePng(pages_, path, 300);
+}
 
 void PreviewDialog::askExport(bool pdf) {
     const QString filter = pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("PNG (*.png)");
-    const QString path = QFileDialog::getSaveFileName(this, QString(), title_ + (pdf ? ".pdf" : ".png"), filter);
+    const QString path =
+        QFileDialog::getSaveFileName(this, QString(), title_ + (pdf ? ".pdf" : ".png"), filter);
     if (path.isEmpty())
         return;
     try {
@@ -147,4 +153,6 @@ void PreviewDialog::askExport(bool pdf) {
     }
 }
 
-void PreviewDialog::setShownHook(std::function<void(PreviewDialog&)> hook) { shownHook() = std::move(hook); }
+void PreviewDialog::setShownHook(std::function<void(PreviewDialog&)> hook) {
+    shownHook() = std::move(hook);
+}

@@ -1,6 +1,6 @@
 #pragma once
-#include "report/PrintBackend.h"
 #include "report/PreparedReport.h"
+#include "report/PrintBackend.h"
 #include <QDialog>
 #include <functional>
 
@@ -12,7 +12,7 @@ class PreviewPage;
 // print, export to PDF and PNG, zoom and page navigation. Esc closes it.
 class PreviewDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     using PrintAction = std::function<PrintResult(QWidget* owner)>;
 
     PreviewDialog(const PreparedReport& pages, QString title, PrintAction print, QWidget* parent = nullptr);
@@ -34,7 +34,7 @@ public:
     // (a headless run would otherwise wait for an operator). Pass an empty function to remove.
     static void setShownHook(std::function<void(PreviewDialog&)> hook);
 
-private:
+  private:
     void askExport(bool pdf);
     void updateState();
 

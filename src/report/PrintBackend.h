@@ -27,7 +27,7 @@ struct PrintJob {
 // QtPrintBackend. A backend reports failures (an unknown printer, a printing error) by
 // throwing AppError, before anything has been printed where it can tell.
 class PrintBackend {
-public:
+  public:
     virtual ~PrintBackend() = default;
     virtual PrintResult print(const PrintJob& job, QWidget* parent) = 0;
 

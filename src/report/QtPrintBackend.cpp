@@ -37,7 +37,8 @@ PrintResult QtPrintBackend::print(const PrintJob& job, QWidget* parent) {
     printer.setDocName(job.title);
     printer.setCopyCount(qMax(1, job.copies));
     if (!printer.setPageLayout(layoutFor(*job.pages, 0)))
-        throw AppError(QStringLiteral("Принтер «%1» не принимает размер бумаги этикетки").arg(info.printerName()));
+        throw AppError(
+            QStringLiteral("Принтер «%1» не принимает размер бумаги этикетки").arg(info.printerName()));
     if (job.showDialog) {
         QPrintDialog dialog(&printer, parent);
         if (dialog.exec() != QDialog::Accepted)

@@ -5,6 +5,6 @@
 // the template names, the number of copies, the print dialog when the template asks for it,
 // and the template's own paper size with no margins.
 class QtPrintBackend : public PrintBackend {
-public:
+  public:
     PrintResult print(const PrintJob& job, QWidget* parent) override;
 };

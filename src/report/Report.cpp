@@ -74,7 +74,9 @@ void Report::setPicture(const QString& objectName, const QImage& image) {
     template_->setPicture(*object, std::move(picture));
 }
 
-PreparedReport Report::prepare() { return prepareReport(*template_, callback_); }
+PreparedReport Report::prepare() {
+    return prepareReport(*template_, callback_);
+}
 
 QString Report::jobTitle() const {
     const QString base = QFileInfo(fileName_).completeBaseName();
@@ -110,8 +112,8 @@ void Report::preview(QWidget* parent) {
     job.showDialog = true; // printing from the preview always asks
     job.title = jobTitle();
     std::shared_ptr<PrintBackend> backend = backend_ ? backend_ : PrintBackend::processBackend();
-    PreviewDialog dialog(pages, jobTitle(), [backend, job](QWidget* owner) { return backend->print(job, owner); },
-                         parent);
+    PreviewDialog dialog(
+        pages, jobTitle(), [backend, job](QWidget* owner) { return backend->print(job, owner); }, parent);
     dialog.run();
 }
 

@@ -18,7 +18,7 @@ class QWidget;
 //  - preview() runs a modal PreviewDialog; PreviewDialog::setShownHook lets a test look at the
 //    open window and close it.
 class Report {
-public:
+  public:
     using PrintResult = ::PrintResult;
     // Returns the value of a name, or none when the program does not assign it. An assigned
     // empty text counts: the template's own value of that name is then not used.
@@ -72,7 +72,7 @@ public:
 
     void setPrintBackend(std::shared_ptr<PrintBackend> backend) { backend_ = std::move(backend); }
 
-private:
+  private:
     QString jobTitle() const;
 
     std::unique_ptr<ReportTemplate> template_;

@@ -6,15 +6,17 @@
 
 namespace {
 
-bool startsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+bool startsWith(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
 
 BandKind bandKind(const char* cls) {
     static const struct {
         const char* cls;
         BandKind kind;
-    } table[] = {{"TfrxReportTitle", BandKind::ReportTitle},   {"TfrxPageHeader", BandKind::PageHeader},
-                 {"TfrxHeader", BandKind::Header},             {"TfrxMasterData", BandKind::MasterData},
-                 {"TfrxFooter", BandKind::Footer},             {"TfrxReportSummary", BandKind::ReportSummary},
+    } table[] = {{"TfrxReportTitle", BandKind::ReportTitle}, {"TfrxPageHeader", BandKind::PageHeader},
+                 {"TfrxHeader", BandKind::Header},           {"TfrxMasterData", BandKind::MasterData},
+                 {"TfrxFooter", BandKind::Footer},           {"TfrxReportSummary", BandKind::ReportSummary},
                  {"TfrxPageFooter", BandKind::PageFooter}};
     for (const auto& e : table) {
         if (std::strcmp(cls, e.cls) == 0)
@@ -52,7 +54,8 @@ bool standardPaper(int code, double* w, double* h) {
     static const struct {
         int code;
         double w, h;
-    } table[] = {{1, 215.9, 279.4}, {5, 215.9, 355.6}, {8, 297, 420}, {9, 210, 297}, {11, 148, 210}, {13, 182, 257}};
+    } table[] = {{1, 215.9, 279.4}, {5, 215.9, 355.6}, {8, 297, 420},
+                 {9, 210, 297},     {11, 148, 210},    {13, 182, 257}};
     for (const auto& e : table) {
         if (e.code == code) {
             *w = e.w;
@@ -65,7 +68,7 @@ bool standardPaper(int code, double* w, double* h) {
 
 // Reader of the Delphi property stream that older templates keep in the root's PropData.
 class PropStream {
-public:
+  public:
     explicit PropStream(QByteArray bytes) : b_(std::move(bytes)) {}
     bool atEnd() const { return pos_ >= b_.size(); }
     bool readName(QByteArray* name) {
@@ -84,11 +87,16 @@ public:
             return false;
         const int type = quint8(b_[pos_++]);
         switch (type) {
-        case 0x00: return true;
-        case 0x02: return skip(1);
-        case 0x03: return skip(2);
-        case 0x04: return skip(4);
-        case 0x05: return skip(10);
+        case 0x00:
+            return true;
+        case 0x02:
+            return skip(1);
+        case 0x03:
+            return skip(2);
+        case 0x04:
+            return skip(4);
+        case 0x05:
+            return skip(10);
         case 0x06: {
             if (atEnd())
                 return false;
@@ -139,7 +147,7 @@ public:
         }
     }
 
-private:
+  private:
     bool skip(qsizetype n) {
         pos_ += n;
         return pos_ <= b_.size();
@@ -166,11 +174,11 @@ private:
 } // namespace
 
 bool isBandClass(const char* cls) {
-    static const char* const bands[] = {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData",
-                                        "TfrxDetailData", "TfrxSubdetailData", "TfrxDataBand4", "TfrxDataBand5",
-                                        "TfrxDataBand6", "TfrxFooter", "TfrxGroupHeader", "TfrxGroupFooter",
-                                        "TfrxPageFooter", "TfrxReportSummary", "TfrxChild", "TfrxOverlay",
-                                        "TfrxColumnHeader", "TfrxColumnFooter", "TfrxNullBand"};
+    static const char* const bands[] = {
+        "TfrxReportTitle",   "TfrxPageHeader",   "TfrxHeader",       "TfrxMasterData",    "TfrxDetailData",
+        "TfrxSubdetailData", "TfrxDataBand4",    "TfrxDataBand5",    "TfrxDataBand6",     "TfrxFooter",
+        "TfrxGroupHeader",   "TfrxGroupFooter",  "TfrxPageFooter",   "TfrxReportSummary", "TfrxChild",
+        "TfrxOverlay",       "TfrxColumnHeader", "TfrxColumnFooter", "TfrxNullBand"};
     for (const char* b : bands) {
         if (std::strcmp(cls, b) == 0)
             return true;
@@ -183,9 +191,12 @@ QColor colorFromTColor(qint64 value) {
         return QColor();
     if (value < 0) { // a Windows system colour: its index is the low byte
         switch (value & 0xFF) {
-        case 5: return QColor(Qt::white);             // window
-        case 15: return QColor(0xF0, 0xF0, 0xF0);     // button face
-        default: return QColor(Qt::black);
+        case 5:
+            return QColor(Qt::white); // window
+        case 15:
+            return QColor(0xF0, 0xF0, 0xF0); // button face
+        default:
+            return QColor(Qt::black);
         }
     }
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
@@ -220,7 +231,8 @@ void ReportTemplate::load(const QByteArray& bytes, const QString& what) {
     const pugi::xml_node root = document_.root();
     if (!root || std::strcmp(root.name(), "TfrxReport") != 0) {
         document_.doc().reset();
-        throw AppError(QStringLiteral("Файл %1 не является шаблоном этикетки: нет элемента TfrxReport").arg(what));
+        throw AppError(
+            QStringLiteral("Файл %1 не является шаблоном этикетки: нет элемента TfrxReport").arg(what));
     }
     printOptions_.printer = document_.text(root, "PrintOptions.Printer", QStringLiteral("Default"));
     printOptions_.copies = qMax(1, int(document_.number(root, "PrintOptions.Copies", 1)));
@@ -318,7 +330,8 @@ ReportObject ReportTemplate::buildObject(pugi::xml_node node, const FontSpec& pa
         o.wordWrap = d.boolean(node, "WordWrap", true);
         o.clipped = d.boolean(node, "Clipped", true);
         o.allowExpressions = d.boolean(node, "AllowExpressions", true);
-        const QStringList delimiters = d.text(node, "ExpressionDelimiters", QStringLiteral("[,]")).split(QLatin1Char(','));
+        const QStringList delimiters =
+            d.text(node, "ExpressionDelimiters", QStringLiteral("[,]")).split(QLatin1Char(','));
         if (delimiters.size() == 2 && !delimiters[0].isEmpty() && !delimiters[1].isEmpty()) {
             o.openDelimiter = delimiters[0];
             o.closeDelimiter = delimiters[1];

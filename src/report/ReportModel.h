@@ -120,7 +120,7 @@ struct PrintOptions {
 
 // A loaded label template: its XML, and the typed view of it that the engine prints from.
 class ReportTemplate {
-public:
+  public:
     // Parses a template. Throws AppError with `what` in the message when it is not one.
     void load(const QByteArray& bytes, const QString& what);
     bool isEmpty() const { return !document_.root(); }
@@ -138,7 +138,7 @@ public:
     // given only as an image is encoded (as PNG) when the template is saved.
     void setPicture(ReportObject& object, PictureData picture);
 
-private:
+  private:
     void buildPage(pugi::xml_node node);
     ReportObject buildObject(pugi::xml_node node, const FontSpec& parentFont) const;
     FontSpec readFont(pugi::xml_node node, const FontSpec& parentFont) const;

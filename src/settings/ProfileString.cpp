@@ -173,8 +173,12 @@ QString settingsFileNameFor(const QString& executableFileName) {
     return executableFileName.left(qMax<qsizetype>(0, at - 1)) + QStringLiteral(".ini");
 }
 
-void setSettingsFilePath(const QString& path) { g_settingsFile = path; }
-QString settingsFilePath() { return g_settingsFile; }
+void setSettingsFilePath(const QString& path) {
+    g_settingsFile = path;
+}
+QString settingsFilePath() {
+    return g_settingsFile;
+}
 
 QString readstrini(const QString& section, const QString& key, const QString& defaultValue) {
     return readProfileString(g_settingsFile, section, key, defaultValue);

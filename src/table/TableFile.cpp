@@ -66,11 +66,12 @@ bool save(const WorkingTable& table, const QString& path, Dialogs& dialogs) {
     if (r.badRow >= 0) {
         const std::string_view text = table.cellUtf8(r.badColumn, r.badRow);
         const char32_t bad = text.find('\0') != std::string_view::npos ? 0 : 1;
-        throw AppError(QStringLiteral("Таблица не записана: ячейка в строке %1, колонке %2 содержит символ %3, "
-                                      "который файл таблицы хранить не может. Исправьте ячейку и запишите снова")
-                           .arg(r.badRow)
-                           .arg(r.badColumn)
-                           .arg(describeChar(bad)));
+        throw AppError(
+            QStringLiteral("Таблица не записана: ячейка в строке %1, колонке %2 содержит символ %3, "
+                           "который файл таблицы хранить не может. Исправьте ячейку и запишите снова")
+                .arg(r.badRow)
+                .arg(r.badColumn)
+                .arg(describeChar(bad)));
     }
     if (r.replaced > 0) {
         const QString text =

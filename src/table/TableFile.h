@@ -15,8 +15,8 @@ inline constexpr char kRowTerminator = '\x01';
 // What encoding a table found: a cell the format cannot hold, or characters the code page lacks.
 struct EncodeResult {
     QByteArray bytes;
-    int badRow = -1, badColumn = -1;     // first cell holding U+0000 or U+0001
-    qsizetype replaced = 0;              // characters written as "?"
+    int badRow = -1, badColumn = -1; // first cell holding U+0000 or U+0001
+    qsizetype replaced = 0;          // characters written as "?"
     int replacedRow = -1, replacedColumn = -1;
     char32_t replacedChar = 0;
 };

@@ -21,9 +21,10 @@ TableGrid::TableGrid(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setStretchLastSection(false);
     // The header row is drawn with grid lines like the data rows.
-    horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background: palette(button); border: none;"
-        " border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); padding-left: 2px; }"));
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: palette(button); border: none;"
+                       " border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); "
+                       "padding-left: 2px; }"));
     QFont headerFont(QStringLiteral("Tahoma"));
     headerFont.setPixelSize(11);
     horizontalHeader()->setFont(headerFont);

@@ -7,7 +7,7 @@ class WorkingTable;
 // fixed row heights, columns the operator can widen.
 class TableGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit TableGrid(QWidget* parent = nullptr);
     void setTable(WorkingTable* table);
 

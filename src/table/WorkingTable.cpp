@@ -22,7 +22,9 @@ void WorkingTable::Row::set(int c, std::string_view value) {
         ends[i] = uint32_t(int64_t(ends[i]) + delta);
 }
 
-WorkingTable::WorkingTable(QObject* parent) : QAbstractTableModel(parent) { rows_.resize(2); }
+WorkingTable::WorkingTable(QObject* parent) : QAbstractTableModel(parent) {
+    rows_.resize(2);
+}
 
 void WorkingTable::reset() {
     if (!bulk_)
@@ -160,7 +162,9 @@ int WorkingTable::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : qMax(0, rows() - 1);
 }
 
-int WorkingTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+int WorkingTable::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
 
 QVariant WorkingTable::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))

@@ -14,7 +14,7 @@
 // is how the grid keeps it fixed at the top, unselectable and not editable.
 class WorkingTable : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     static constexpr int kColumns = 11;
     static constexpr int kPrintedColumn = 8;
 
@@ -53,10 +53,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-private:
+  private:
     struct Row {
-        std::string text;            // the cells, one after another
-        std::vector<uint32_t> ends;  // end offset of each stored cell in `text`
+        std::string text;           // the cells, one after another
+        std::vector<uint32_t> ends; // end offset of each stored cell in `text`
         std::string_view cell(int c) const;
         void set(int c, std::string_view value);
     };

@@ -86,8 +86,8 @@ TEST(MainWindow, OuterWidthIs865AndTheTestButtonIsOutOfView) {
 TEST(MainWindow, TimersAreOneShotAndKeepTheirRunningInterval) {
     WindowFixture f;
     Tmainform& w = f.start();
-    const std::pair<QTimer*, int> timers[] = {{&w.Timer_find_kis, 1500},   {&w.Timer_nom, 1500},
-                                              {&w.Timer_text_sticker, 800}, {&w.Timer_print_kis2, 800},
+    const std::pair<QTimer*, int> timers[] = {{&w.Timer_find_kis, 1500},      {&w.Timer_nom, 1500},
+                                              {&w.Timer_text_sticker, 800},   {&w.Timer_print_kis2, 800},
                                               {&w.Timer_print_sticker2, 800}, {&w.Timer_print_svod, 800}};
     for (auto [t, ms] : timers) {
         EXPECT_TRUE(t->isSingleShot());

@@ -19,7 +19,9 @@ namespace {
 const QString kBarcode = QStringLiteral("4601234567890");
 
 QString kizCode(int n) {
-    return QStringLiteral("0104601234567890215'Ab%1\x1d" "93xY").arg(n, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("0104601234567890215'Ab%1\x1d"
+                          "93xY")
+        .arg(n, 6, 10, QLatin1Char('0'));
 }
 
 // A print desk: a table file of three codes for one barcode and one of another, the default
@@ -172,7 +174,8 @@ TEST(PrintStation, EmptyTableAnswersEveryCharacter) {
     w.btn_read_kis_db->click(); // one header row
     w.table().setRows(2);
     QTest::keyClicks(w.Edit4, QStringLiteral("46"));
-    EXPECT_EQ(f.dialogs.texts("message"), QStringList({QStringLiteral("Таблица пустая!"), QStringLiteral("Таблица пустая!")}));
+    EXPECT_EQ(f.dialogs.texts("message"),
+              QStringList({QStringLiteral("Таблица пустая!"), QStringLiteral("Таблица пустая!")}));
     EXPECT_EQ(w.Edit4->text(), QStringLiteral("46")); // the characters still reach the field
 }
 

@@ -34,17 +34,17 @@ TEST_P(StartUpSettings, AreAppliedToTheControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpSettings,
-    ::testing::Values(StartCase{"NoFile", QByteArray(), 7, 13, 10, 1, true, "H/8"},
-                      StartCase{"AutoZero", "[Options]\r\nauto=0\r\n", 7, 13, 10, 1, false, "H/8"},
-                      StartCase{"AutoOne", "[Options]\r\nauto=1\r\n", 7, 13, 10, 1, true, "H/8"},
-                      StartCase{"AutoOther", "[Options]\r\nauto=yes\r\n", 7, 13, 10, 1, false, "H/8"},
-                      StartCase{"SheetBelowRange", "[Options]\r\nse_list=0\r\n", 7, 13, 10, 1, true, "H/8"},
-                      StartCase{"SheetAboveRange", "[Options]\r\nse_list=15\r\n", 7, 13, 10, 9, true, "H/8"},
-                      StartCase{"BlanksAroundDigits", "[Options]\r\ncb_shkod= 7 \r\ncb_kol=3\r\n", 7, 13, 3, 1,
-                                true, "H/8"},
-                      StartCase{"IndexOutOfRange", "[Options]\r\ncb_shkod=-1\r\ncb_check=52\r\n", -1, -1, 10, 1,
-                                true, ""},
-                      StartCase{"EmptyValueKeepsDesign", "[Options]\r\ncb_shkod=\r\n", 7, 13, 10, 1, true, "H/8"}),
+    ::testing::Values(
+        StartCase{"NoFile", QByteArray(), 7, 13, 10, 1, true, "H/8"},
+        StartCase{"AutoZero", "[Options]\r\nauto=0\r\n", 7, 13, 10, 1, false, "H/8"},
+        StartCase{"AutoOne", "[Options]\r\nauto=1\r\n", 7, 13, 10, 1, true, "H/8"},
+        StartCase{"AutoOther", "[Options]\r\nauto=yes\r\n", 7, 13, 10, 1, false, "H/8"},
+        StartCase{"SheetBelowRange", "[Options]\r\nse_list=0\r\n", 7, 13, 10, 1, true, "H/8"},
+        StartCase{"SheetAboveRange", "[Options]\r\nse_list=15\r\n", 7, 13, 10, 9, true, "H/8"},
+        StartCase{"BlanksAroundDigits", "[Options]\r\ncb_shkod= 7 \r\ncb_kol=3\r\n", 7, 13, 3, 1, true,
+                  "H/8"},
+        StartCase{"IndexOutOfRange", "[Options]\r\ncb_shkod=-1\r\ncb_check=52\r\n", -1, -1, 10, 1, true, ""},
+        StartCase{"EmptyValueKeepsDesign", "[Options]\r\ncb_shkod=\r\n", 7, 13, 10, 1, true, "H/8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUpSettings, ABadValueIsReportedAndCostsNoOtherKey) {
@@ -71,10 +71,11 @@ TEST(SettingsCommands, WriteTheirKeysInOrder) {
     w.cb_nom->setEditText(QStringLiteral("typed")); // a typed text chooses no item
     w.e_kis_dir->setText(QStringLiteral("/srv/КИЗ"));
     w.BitBtn9->click();
-    EXPECT_EQ(TestDir::read(f.ini()),
-              QByteArray("[Options]\r\ncb_shkod=7\r\nse_list=3\r\ncb_check=13\r\ncb_art=2\r\ncb_nom=-1\r\n"
-                         "cb_kis_shkod=10\r\nauto=0\r\n[Files]\r\ne_file_inv=\r\ne_file_doc=\r\ne_file_otch=\r\n"
-                         "e_kis_dir=/srv/\xCA\xC8\xC7\r\n"));
+    EXPECT_EQ(
+        TestDir::read(f.ini()),
+        QByteArray("[Options]\r\ncb_shkod=7\r\nse_list=3\r\ncb_check=13\r\ncb_art=2\r\ncb_nom=-1\r\n"
+                   "cb_kis_shkod=10\r\nauto=0\r\n[Files]\r\ne_file_inv=\r\ne_file_doc=\r\ne_file_otch=\r\n"
+                   "e_kis_dir=/srv/\xCA\xC8\xC7\r\n"));
     EXPECT_EQ(f.dialogs.texts("message"), QStringList{QStringLiteral("Записано")});
 
     w.cb_kol->setCurrentIndex(4);

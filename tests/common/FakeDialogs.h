@@ -6,7 +6,7 @@
 // Dialogs answered by the test: every box shown is recorded; questions and file dialogs take
 // their answers from queues (an empty queue answers No / cancel).
 class FakeDialogs : public Dialogs {
-public:
+  public:
     struct Shown {
         QString kind; // "message", "error", "warning", "question", "openFile", "saveFile", "directory"
         QString text;
@@ -50,7 +50,7 @@ public:
     std::deque<bool> answers;
     std::deque<QString> paths;
 
-private:
+  private:
     QString nextPath() {
         if (paths.empty())
             return {};

@@ -11,8 +11,8 @@ void writeKizBmp(const QString& path, const QString& code) {
     symbol->input_mode = UNICODE_MODE;
     symbol->option_3 = 928; // square symbols only
     const QByteArray data = code.toUtf8();
-    const int rc = ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char*>(data.constData()),
-                                              int(data.size()), 0);
+    const int rc = ZBarcode_Encode_and_Buffer(
+        symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
     QImage image;
     if (rc < ZINT_ERROR)
         image = QImage(symbol->bitmap, symbol->bitmap_width, symbol->bitmap_height, symbol->bitmap_width * 3,
@@ -28,10 +28,10 @@ std::optional<QString> decodeDataMatrix(const QImage& image) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
     hints.setTryHarder(true);
-    const ZXing::Result r = ZXing::ReadBarcode(
-        ZXing::ImageView(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                         int(grey.bytesPerLine())),
-        hints);
+    const ZXing::Result r =
+        ZXing::ReadBarcode(ZXing::ImageView(grey.constBits(), grey.width(), grey.height(),
+                                            ZXing::ImageFormat::Lum, int(grey.bytesPerLine())),
+                           hints);
     if (!r.isValid())
         return std::nullopt;
     return QString::fromStdString(r.text());
@@ -79,8 +79,8 @@ SymbolGrid findSymbolGrid(const QImage& image, const QRect& area) {
 std::optional<QByteArray> runTool(const QString& program, const QStringList& args, int timeoutMs) {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(timeoutMs) || !p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0)
+    if (!p.waitForStarted(timeoutMs) || !p.waitForFinished(timeoutMs) ||
+        p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nullopt;
     return p.readAllStandardOutput();
 }
@@ -90,8 +90,8 @@ QImage rasterisePdf(const QString& pdf, int dpi) {
     const QString prefix = dir.path() + QStringLiteral("/page");
     if (!runTool(QStringLiteral("pdftoppm"),
                  {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-png"),
-                  QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                  QStringLiteral("1"), pdf, prefix}))
+                  QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
+                  QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix}))
         return QImage();
     return QImage(prefix + QStringLiteral(".png"));
 }

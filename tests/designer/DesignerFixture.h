@@ -8,7 +8,9 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 // The designer's own questions answered by the test.
 struct ScriptedPrompts : DesignerPrompts {
@@ -56,7 +58,8 @@ struct DesignerFixture {
     TestDir dir;
     FakeDialogs dialogs;
     ScriptedPrompts prompts;
-    std::function<std::optional<QString>(const QString&)> values = [](const QString& name) -> std::optional<QString> {
+    std::function<std::optional<QString>(const QString&)> values =
+        [](const QString& name) -> std::optional<QString> {
         if (name == QLatin1String("MyArtStick"))
             return QStringLiteral("АРТ-42");
         return std::nullopt;

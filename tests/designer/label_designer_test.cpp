@@ -123,12 +123,23 @@ TEST(LabelDesigner, UndoAndRedoRestoreEveryStepExactly) {
         ASSERT_NE(d.bytes(), states.back());
         states.push_back(d.bytes());
     };
-    step([&] { w->canvas()->setSelection({QStringLiteral("Memo1")}); QTest::keyClick(w->canvas(), Qt::Key_Down); });
-    step([&] { QTest::keyClicks(w->properties()->textEdit(), QStringLiteral("abc")); }); // one step for the typing
+    step([&] {
+        w->canvas()->setSelection({QStringLiteral("Memo1")});
+        QTest::keyClick(w->canvas(), Qt::Key_Down);
+    });
+    step([&] {
+        QTest::keyClicks(w->properties()->textEdit(), QStringLiteral("abc"));
+    }); // one step for the typing
     step([&] { w->properties()->bold()->setChecked(true); });
     step([&] { w->addObject(NewObjectKind::Ellipse); });
-    step([&] { w->copy(); w->paste(); });
-    step([&] { w->canvas()->setSelection({QStringLiteral("Memo1")}); w->document().bringToFront({QStringLiteral("Memo1")}); });
+    step([&] {
+        w->copy();
+        w->paste();
+    });
+    step([&] {
+        w->canvas()->setSelection({QStringLiteral("Memo1")});
+        w->document().bringToFront({QStringLiteral("Memo1")});
+    });
     step([&] { w->deleteSelection(); });
     step([&] { choosePaper(*w, QStringLiteral("43 × 25 мм")); });
 
@@ -177,7 +188,8 @@ TEST(LabelDesigner, ObjectsTheEngineDoesNotDrawSurviveEditsAndSaveByteForByte) {
     EXPECT_EQ(lineOf(saved, "Barcode2D1"), barcode);
     // The memo keeps its event handler and charset; the numbers keep the file's decimal comma.
     QByteArray memo = lineOf(original, "Memo1");
-    memo.replace("Left=\"11,33859\"", "Left=\"15,11812\"").replace(" HAlign=\"haCenter\"", " HAlign=\"haLeft\"");
+    memo.replace("Left=\"11,33859\"", "Left=\"15,11812\"")
+        .replace(" HAlign=\"haCenter\"", " HAlign=\"haLeft\"");
     EXPECT_EQ(lineOf(saved, "Memo1"), memo);
     EXPECT_TRUE(saved.startsWith(original.left(original.indexOf("<TfrxReport "))));
 }
@@ -284,9 +296,8 @@ TEST(LabelDesigner, CombinedLabelFromScratchLoadsBackThroughTheEngine) {
         EXPECT_EQ(memo.hAlign, HAlign::Center);
     }
     // The engine fills the variables through the program's callback.
-    const PreparedReport prepared = prepareReport(t, [](const QString& n) -> std::optional<QString> {
-        return QStringLiteral("<%1>").arg(n);
-    });
+    const PreparedReport prepared = prepareReport(
+        t, [](const QString& n) -> std::optional<QString> { return QStringLiteral("<%1>").arg(n); });
     ASSERT_EQ(prepared.pageCount(), 1);
     EXPECT_EQ(prepared.pages[0].objects[1].text, QStringLiteral("<MyArtStick>"));
     EXPECT_EQ(prepared.pages[0].objects[4].text, QStringLiteral("<MyFullKiz>"));
@@ -296,15 +307,16 @@ TEST(LabelDesigner, VariableMenuListsTheLabelVariablesAndTheTemplatesOwn) {
     DesignerFixture f;
     auto w = f.openFixture();
     w->canvas()->setSelection({QStringLiteral("Memo1")});
-    EXPECT_EQ(menuEntries(*w), (QStringList{"MyNameStick", "MyArtStick", "MyTextStick", "MyArtKiz", "MyTextKiz",
-                                            "MyMiniKiz", "MyFullKiz", "ShopName"}));
+    EXPECT_EQ(menuEntries(*w), (QStringList{"MyNameStick", "MyArtStick", "MyTextStick", "MyArtKiz",
+                                            "MyTextKiz", "MyMiniKiz", "MyFullKiz", "ShopName"}));
     // The entry goes in at the cursor of the text.
     QPlainTextEdit* text = w->properties()->textEdit();
     QTextCursor cursor = text->textCursor();
     cursor.setPosition(0);
     text->setTextCursor(cursor);
     ASSERT_TRUE(insertVariableFromMenu(*w, QStringLiteral("ShopName")));
-    EXPECT_EQ(w->document().item(QStringLiteral("Memo1"))->object.text, QStringLiteral("[ShopName][MyTextStick]"));
+    EXPECT_EQ(w->document().item(QStringLiteral("Memo1"))->object.text,
+              QStringLiteral("[ShopName][MyTextStick]"));
     // The preview uses the values the program gives, and the template's own variables.
     w->document().setText({QStringLiteral("Memo1")}, QStringLiteral("[ShopName] [MyArtStick]"));
     const PreparedReport preview = w->preparePreview();
@@ -420,16 +432,19 @@ TEST(LabelDesigner, PropertiesAndNamesGoIntoTheTemplate) {
         QString name;
         bool accepted;
     };
-    for (const Rename& r : {Rename{QStringLiteral("Barcode2D1"), false}, Rename{QStringLiteral("1abc"), false},
-                            Rename{QStringLiteral("Мемо"), false}, Rename{QStringLiteral("ArtText"), true}}) {
+    for (const Rename& r :
+         {Rename{QStringLiteral("Barcode2D1"), false}, Rename{QStringLiteral("1abc"), false},
+          Rename{QStringLiteral("Мемо"), false}, Rename{QStringLiteral("ArtText"), true}}) {
         f.dialogs.clear();
         w->canvas()->setSelection({w->canvas()->selection().front()});
         p->nameEdit()->setText(r.name);
         emit p->nameEdit()->editingFinished();
-        EXPECT_EQ(w->document().item(r.name) != nullptr && w->document().item(r.name)->object.kind == ObjectKind::Memo,
+        EXPECT_EQ(w->document().item(r.name) != nullptr &&
+                      w->document().item(r.name)->object.kind == ObjectKind::Memo,
                   r.accepted)
             << r.name.toStdString();
-        EXPECT_EQ(f.dialogs.texts(QStringLiteral("warning")).size(), r.accepted ? 0 : 1) << r.name.toStdString();
+        EXPECT_EQ(f.dialogs.texts(QStringLiteral("warning")).size(), r.accepted ? 0 : 1)
+            << r.name.toStdString();
     }
     EXPECT_EQ(w->canvas()->selection(), QStringList{QStringLiteral("ArtText")});
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-QDateTime at(int h, int m, int s) { return QDateTime(QDate(2023, 9, 21), QTime(h, m, s)); }
+QDateTime at(int h, int m, int s) {
+    return QDateTime(QDate(2023, 9, 21), QTime(h, m, s));
+}
 } // namespace
 
 TEST(OperationLog, LineCarriesTheStampAndReachesBoxAndStatusLine) {

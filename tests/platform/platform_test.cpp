@@ -10,7 +10,7 @@ TEST(ErrorBox, AddsAFullStopOnlyAfterCharactersAboveIt) {
         {"Готово.", "Готово."},
         {"(код 5)", "(код 5)"},
         {"пробел ", "пробел "},
-        {"тире-", "тире-"},   // '-' is 45
+        {"тире-", "тире-"},  // '-' is 45
         {"слэш/", "слэш/."}, // '/' is 47
         {"", ""},
     };
@@ -43,7 +43,11 @@ TEST(Codepage, Windows1251BothWays) {
 
     QByteArray out;
     char32_t first = 0;
-    EXPECT_EQ(ansi::appendEncodedFromUtf8(out, "a\xC3\xB6" "b\xF0\x9F\x98\x80", &first), 2); // ö and an emoji
+    EXPECT_EQ(ansi::appendEncodedFromUtf8(out,
+                                          "a\xC3\xB6"
+                                          "b\xF0\x9F\x98\x80",
+                                          &first),
+              2); // ö and an emoji
     EXPECT_EQ(out, QByteArray("a?b?"));
     EXPECT_EQ(first, char32_t(0xF6));
 }

@@ -9,16 +9,18 @@ namespace {
 
 // One page, one text object per text given, and the variables given.
 QByteArray labelWith(const QStringList& texts, const QString& variables = QString()) {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"6.9.0\">\r\n"
-                     "  <Variables>\r\n    <item Name=\" Cat\"/>\r\n" +
-                     variables.toUtf8() +
-                     "  </Variables>\r\n  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
-                     "PaperSize=\"256\">\r\n";
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"6.9.0\">\r\n"
+        "  <Variables>\r\n    <item Name=\" Cat\"/>\r\n" +
+        variables.toUtf8() +
+        "  </Variables>\r\n  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
+        "PaperSize=\"256\">\r\n";
     int i = 0;
     for (const QString& t : texts) {
         ++i;
-        xml += QStringLiteral("    <TfrxMemoView Name=\"Memo%1\" Left=\"0\" Top=\"%2\" Width=\"200\" Height=\"10\" "
-                              "Text=\"%3\"/>\r\n")
+        xml += QStringLiteral(
+                   "    <TfrxMemoView Name=\"Memo%1\" Left=\"0\" Top=\"%2\" Width=\"200\" Height=\"10\" "
+                   "Text=\"%3\"/>\r\n")
                    .arg(i)
                    .arg(i * 10)
                    .arg(t)
@@ -60,28 +62,30 @@ TEST(Expressions, TheCallbackComesFirstByExactNameAndAnAssignedEmptyTextWins) {
                                       {QStringLiteral("MyTextKiz"), QStringLiteral("kiz text")},
                                       {QStringLiteral("MyMiniKiz"), QString()}},
                                      &asked));
-    EXPECT_EQ(preparedTexts(r), (QStringList{
-                                    QStringLiteral("ART-1"),         // the callback's value
-                                    QStringLiteral("kiz text"),      // a name the list lacks still resolves
-                                    QStringLiteral("template default"), // other letter case: not the callback's
-                                    QString(),                       // assigned empty beats the template's default
-                                    QStringLiteral("from the list"), // not assigned: the variables list
-                                }));
+    EXPECT_EQ(preparedTexts(r),
+              (QStringList{
+                  QStringLiteral("ART-1"),            // the callback's value
+                  QStringLiteral("kiz text"),         // a name the list lacks still resolves
+                  QStringLiteral("template default"), // other letter case: not the callback's
+                  QString(),                          // assigned empty beats the template's default
+                  QStringLiteral("from the list"),    // not assigned: the variables list
+              }));
     EXPECT_TRUE(asked.contains(QStringLiteral("myartstick")));
     EXPECT_TRUE(asked.contains(QStringLiteral("Other")));
 }
 
 TEST(Expressions, VariablesEngineNamesLiteralsAndNesting) {
     Report r;
-    r.loadFromBytes(labelWith({"a [Greeting] b", "[Page] / [TotalPages#]", "['x]y' + &#34;z&#34;]", "[Nothing]|",
-                               "[Multi]", "[Ref]", "[Date]", "no brackets", "[2 + 3]", "[Price #n%2.2f]"},
-                              "    <item Name=\"Greeting\" Value=\"'Hello, '+&#60;Who&#62;\"/>\r\n"
-                              "    <item Name=\"Who\" Value=\"'it''s me'\"/>\r\n"
-                              "    <item Name=\"Nothing\"/>\r\n"
-                              "    <item Name=\"Multi\" Value=\"one&#13;&#10;two\"/>\r\n"
-                              "    <item Name=\"Ref\" Value=\"Who\"/>\r\n"
-                              "    <item Name=\"Price\" Value=\"12.5\"/>\r\n"),
-                    QStringLiteral("t"));
+    r.loadFromBytes(
+        labelWith({"a [Greeting] b", "[Page] / [TotalPages#]", "['x]y' + &#34;z&#34;]", "[Nothing]|",
+                   "[Multi]", "[Ref]", "[Date]", "no brackets", "[2 + 3]", "[Price #n%2.2f]"},
+                  "    <item Name=\"Greeting\" Value=\"'Hello, '+&#60;Who&#62;\"/>\r\n"
+                  "    <item Name=\"Who\" Value=\"'it''s me'\"/>\r\n"
+                  "    <item Name=\"Nothing\"/>\r\n"
+                  "    <item Name=\"Multi\" Value=\"one&#13;&#10;two\"/>\r\n"
+                  "    <item Name=\"Ref\" Value=\"Who\"/>\r\n"
+                  "    <item Name=\"Price\" Value=\"12.5\"/>\r\n"),
+        QStringLiteral("t"));
     const QStringList texts = preparedTexts(r);
     ASSERT_EQ(texts.size(), 10) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(texts[0], QStringLiteral("a Hello, it's me b"));
@@ -108,8 +112,9 @@ TEST(Expressions, AnExpressionTheEngineCannotEvaluateIsAnErrorNamingObjectAndExp
     };
     for (const auto& c : cases) {
         Report r;
-        r.loadFromBytes(labelWith({"fine", QString::fromUtf8(c.text)}, "    <item Name=\"Loop\" Value=\"Loop\"/>\r\n"),
-                        QStringLiteral("t"));
+        r.loadFromBytes(
+            labelWith({"fine", QString::fromUtf8(c.text)}, "    <item Name=\"Loop\" Value=\"Loop\"/>\r\n"),
+            QStringLiteral("t"));
         r.setValueCallback(programValues({}));
         try {
             r.prepare();
@@ -124,7 +129,8 @@ TEST(Expressions, AnExpressionTheEngineCannotEvaluateIsAnErrorNamingObjectAndExp
 TEST(Expressions, ACallbackFailureStopsThePreparationAndNothingIsPrinted) {
     Report r;
     r.loadFromBytes(labelWith({"[MyFullKiz]"}), QStringLiteral("t"));
-    r.setValueCallback([](const QString&) -> std::optional<QString> { throw AppError(QStringLiteral("kiz.bmp нет")); });
+    r.setValueCallback(
+        [](const QString&) -> std::optional<QString> { throw AppError(QStringLiteral("kiz.bmp нет")); });
     try {
         r.print(nullptr);
         ADD_FAILURE() << "printed";
@@ -142,10 +148,12 @@ TEST(Expressions, MasterDataPrintsRowCountTimesAndOverflowsOntoNewPagesWithPageN
         "Text=\"[Page#] of [TotalPages#]\"/>\r\n"
         "    </TfrxPageHeader>\r\n"
         "    <TfrxMasterData Name=\"M\" Height=\"50\" Top=\"40\" Width=\"200\" RowCount=\"5\">\r\n"
-        "      <TfrxMemoView Name=\"RowMemo\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"row [Line]\"/>\r\n"
+        "      <TfrxMemoView Name=\"RowMemo\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"row "
+        "[Line]\"/>\r\n"
         "    </TfrxMasterData>\r\n"
         "    <TfrxPageFooter Name=\"F\" Height=\"20\" Top=\"120\" Width=\"200\">\r\n"
-        "      <TfrxMemoView Name=\"FootMemo\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"foot\"/>\r\n"
+        "      <TfrxMemoView Name=\"FootMemo\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" "
+        "Text=\"foot\"/>\r\n"
         "    </TfrxPageFooter>\r\n"
         "  </TfrxReportPage>\r\n</TfrxReport>\r\n";
     Report r;

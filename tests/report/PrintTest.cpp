@@ -20,10 +20,12 @@ const QString kKizCode = QStringLiteral("0104601662000016215NkNhZ+D9U5&X93dGVz")
 const char* const kQueue = "tavrel-pdf"; // added by scripts/cups-test-queue.sh
 
 // A copy of a default template under `name` with other print options.
-QString templateCopy(const TestDir& dir, const QString& file, const QString& name, const QByteArray& options) {
+QString templateCopy(const TestDir& dir, const QString& file, const QString& name,
+                     const QByteArray& options) {
     QByteArray bytes = TestDir::read(templatePath(file));
-    bytes.replace("PrintOptions.Printer=\"Default\" PrintOptions.PrintOnSheet=\"0\" PrintOptions.ShowDialog=\"False\"",
-                  options);
+    bytes.replace(
+        "PrintOptions.Printer=\"Default\" PrintOptions.PrintOnSheet=\"0\" PrintOptions.ShowDialog=\"False\"",
+        options);
     const QString path = dir.path(name);
     TestDir::write(path, bytes);
     return path;
@@ -114,8 +116,9 @@ TEST(Printing, UnknownPrinterAndCancelledDialogPrintNothing) {
     r.setPrintBackend(capture);
     attachKiz(r, dir);
 
-    r.loadFromFile(templateCopy(dir, QStringLiteral("kiz_sticker.fr3"), QStringLiteral("a.fr3"),
-                                "PrintOptions.Printer=\"No Such Printer\" PrintOptions.ShowDialog=\"False\""));
+    r.loadFromFile(
+        templateCopy(dir, QStringLiteral("kiz_sticker.fr3"), QStringLiteral("a.fr3"),
+                     "PrintOptions.Printer=\"No Such Printer\" PrintOptions.ShowDialog=\"False\""));
     try {
         r.print(nullptr);
         ADD_FAILURE() << "printed to an unknown printer";
@@ -154,9 +157,9 @@ TEST(Printing, ACupsPdfQueueReceivesTheLabelInItsOwnPaperSizeWithAReadableDataMa
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     TestDir dir;
     const QString token = QStringLiteral("tavrel%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-    const QString path = templateCopy(dir, QStringLiteral("kiz_sticker.fr3"), token + QStringLiteral(".fr3"),
-                                      QByteArray("PrintOptions.Printer=\"") + kQueue +
-                                          "\" PrintOptions.ShowDialog=\"False\"");
+    const QString path =
+        templateCopy(dir, QStringLiteral("kiz_sticker.fr3"), token + QStringLiteral(".fr3"),
+                     QByteArray("PrintOptions.Printer=\"") + kQueue + "\" PrintOptions.ShowDialog=\"False\"");
     Report r;
     r.setPrintBackend(std::make_shared<QtPrintBackend>());
     attachKiz(r, dir);

@@ -16,7 +16,8 @@ struct Program {
     QMap<QString, QString> values{
         {QStringLiteral("MyNameStick"), QStringLiteral("Футболка детская")},
         {QStringLiteral("MyArtStick"), QStringLiteral("АРТ-4471")},
-        {QStringLiteral("MyTextStick"), QStringLiteral("Состав: хлопок 100%\r\nРазмер: 104\r\nЦвет: синий\r\n")},
+        {QStringLiteral("MyTextStick"),
+         QStringLiteral("Состав: хлопок 100%\r\nРазмер: 104\r\nЦвет: синий\r\n")},
         {QStringLiteral("MyArtKiz"), QStringLiteral("АРТ-4471")},
         {QStringLiteral("MyTextKiz"), QStringLiteral("Первая строка КИЗ\r\nВторая строка КИЗ\r\n")},
         {QStringLiteral("MyMiniKiz"), QStringLiteral("4601662000016")},
@@ -35,7 +36,8 @@ struct Program {
 
 QRect deviceRect(const ReportObject& o, double dpi) {
     const double s = dpi / 25.4 / kFrPxPerMm;
-    return QRectF(o.rect.left() * s, o.rect.top() * s, o.rect.width() * s, o.rect.height() * s).toAlignedRect();
+    return QRectF(o.rect.left() * s, o.rect.top() * s, o.rect.width() * s, o.rect.height() * s)
+        .toAlignedRect();
 }
 
 } // namespace
@@ -50,10 +52,12 @@ TEST(Rendering, TheDataMatrixDecodesAndEveryModuleHasTheSameWholeNumberOfDeviceP
             program.attach(r);
             const QImage page = r.renderPage(0, dpi);
             // The paper in exact millimetres.
-            EXPECT_EQ(page.size(), QSize(int(std::lround(58 * dpi / 25.4)), int(std::lround(40 * dpi / 25.4))));
+            EXPECT_EQ(page.size(),
+                      QSize(int(std::lround(58 * dpi / 25.4)), int(std::lround(40 * dpi / 25.4))));
             EXPECT_EQ(decodeDataMatrix(page), kKizCode);
 
-            const ReportObject* picture = const_cast<ReportTemplate&>(r.model()).findObject(QStringLiteral("Picture1"));
+            const ReportObject* picture =
+                const_cast<ReportTemplate&>(r.model()).findObject(QStringLiteral("Picture1"));
             ASSERT_NE(picture, nullptr);
             const QRect area = deviceRect(*picture, dpi);
             const SymbolGrid grid = findSymbolGrid(page, area);
@@ -68,7 +72,8 @@ TEST(Rendering, TheDataMatrixDecodesAndEveryModuleHasTheSameWholeNumberOfDeviceP
             EXPECT_EQ(grid.box.width(), modules * k);
             EXPECT_EQ(grid.box.height(), modules * k);
             // The largest whole number of pixels per module that fits the object.
-            const double objectPx = std::min(picture->rect.width(), picture->rect.height()) * dpi / 25.4 / kFrPxPerMm;
+            const double objectPx =
+                std::min(picture->rect.width(), picture->rect.height()) * dpi / 25.4 / kFrPxPerMm;
             EXPECT_EQ(k, int(std::floor(objectPx / modules)));
             // Anchored at the object's top left corner.
             EXPECT_LE(std::abs(grid.box.left() - area.left()), 1);
@@ -80,12 +85,13 @@ TEST(Rendering, TheDataMatrixDecodesAndEveryModuleHasTheSameWholeNumberOfDeviceP
 TEST(Rendering, ObjectsLandAtTheirMillimetresAtEveryResolution) {
     // A black filled text object 10 mm from the left and 5 mm from the top, 20 × 10 mm, on a page with
     // margins of 2 mm (objects on the page start at the printable area).
-    const QByteArray xml = "<TfrxReport Version=\"6.9.0\">\r\n"
-                           "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" PaperSize=\"256\" "
-                           "LeftMargin=\"2\" TopMargin=\"2\">\r\n"
-                           "    <TfrxMemoView Name=\"Box\" Left=\"30,23624\" Top=\"11,33859\" Width=\"75,5906\" "
-                           "Height=\"37,7953\" Color=\"0\" Frame.Typ=\"0\"/>\r\n"
-                           "  </TfrxReportPage>\r\n</TfrxReport>\r\n";
+    const QByteArray xml =
+        "<TfrxReport Version=\"6.9.0\">\r\n"
+        "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" PaperSize=\"256\" "
+        "LeftMargin=\"2\" TopMargin=\"2\">\r\n"
+        "    <TfrxMemoView Name=\"Box\" Left=\"30,23624\" Top=\"11,33859\" Width=\"75,5906\" "
+        "Height=\"37,7953\" Color=\"0\" Frame.Typ=\"0\"/>\r\n"
+        "  </TfrxReportPage>\r\n</TfrxReport>\r\n";
     for (double dpi : {96.0, 203.0, 300.0, 600.0}) {
         Report r;
         r.loadFromBytes(xml, QStringLiteral("t"));
@@ -117,8 +123,9 @@ TEST(Rendering, PdfExportHoldsTheValuesAndAMultiLineVariableOnSeveralLines) {
         std::vector<QString> lines; // each must be a line of the extracted text
     } cases[] = {
         {"doc_sticker.fr3",
-         {QStringLiteral("Футболка детская"), QStringLiteral("АРТ-4471"), QStringLiteral("Состав: хлопок 100%"),
-          QStringLiteral("Размер: 104"), QStringLiteral("Цвет: синий")}},
+         {QStringLiteral("Футболка детская"), QStringLiteral("АРТ-4471"),
+          QStringLiteral("Состав: хлопок 100%"), QStringLiteral("Размер: 104"),
+          QStringLiteral("Цвет: синий")}},
         {"kiz_sticker.fr3",
          {QStringLiteral("4601662000016"), QStringLiteral("АРТ-4471"), QStringLiteral("Первая строка КИЗ"),
           QStringLiteral("Вторая строка КИЗ")}},
@@ -137,13 +144,15 @@ TEST(Rendering, PdfExportHoldsTheValuesAndAMultiLineVariableOnSeveralLines) {
         // PDF page boxes are whole points (0.35 mm) in Qt.
         EXPECT_NEAR(pdfPageSizeMm(pdf).width(), 58, 0.36);
         EXPECT_NEAR(pdfPageSizeMm(pdf).height(), 40, 0.36);
-        const std::optional<QByteArray> text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        const std::optional<QByteArray> text =
+            runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         ASSERT_TRUE(text.has_value());
         QStringList lines;
         for (const QString& l : QString::fromUtf8(*text).split(QLatin1Char('\n')))
             lines << l.trimmed();
         for (const QString& expected : c.lines)
-            EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\nin:\n" << text->toStdString();
+            EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\nin:\n"
+                                                  << text->toStdString();
     }
 }
 

@@ -23,9 +23,12 @@ const char* const kDesignerFile =
     "  </Variables>\r\n"
     "  <!-- kept as it is -->\r\n"
     "  <TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\r\n"
-    "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"60\" PaperSize=\"256\" LeftMargin=\"5\" "
-    "RightMargin=\"5\" TopMargin=\"2,5\" BottomMargin=\"2,5\" HGuides.Text=\"12&#13;&#10;40\" Frame.Typ=\"0\">\r\n"
-    "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"22,67718\" Left=\"0\" Top=\"18,89765\" Width=\"340,1577\">\r\n"
+    "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"60\" PaperSize=\"256\" "
+    "LeftMargin=\"5\" "
+    "RightMargin=\"5\" TopMargin=\"2,5\" BottomMargin=\"2,5\" HGuides.Text=\"12&#13;&#10;40\" "
+    "Frame.Typ=\"0\">\r\n"
+    "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"22,67718\" Left=\"0\" Top=\"18,89765\" "
+    "Width=\"340,1577\">\r\n"
     "      <TfrxMemoView Name=\"Memo1\" Left=\"3,77953\" Top=\"0\" Width=\"200\" Height=\"20\" "
     "Font.Charset=\"204\" Font.Color=\"255\" Font.Height=\"-13\" Font.Name=\"Tahoma\" Font.Style=\"3\" "
     "Frame.Typ=\"15\" Frame.Width=\"1,5\" HAlign=\"haRight\" VAlign=\"vaCenter\" ParentFont=\"False\" "
@@ -33,13 +36,16 @@ const char* const kDesignerFile =
     "    </TfrxReportTitle>\r\n"
     "    <TfrxMasterData Name=\"MasterData1\" Height=\"18,89765\" Left=\"0\" Top=\"60\" Width=\"340,1577\" "
     "RowCount=\"3\">\r\n"
-    "      <TfrxMemoView Name=\"Memo2\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"18\" Text=\"Row [Line#]\"/>\r\n"
+    "      <TfrxMemoView Name=\"Memo2\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"18\" Text=\"Row "
+    "[Line#]\"/>\r\n"
     "      <TfrxBarcode2DView Name=\"Barcode2D1\" Left=\"120\" Top=\"0\" Width=\"40\" Height=\"40\" "
     "BarType=\"bcCodeDataMatrix\" BarProperties.PixelSize=\"4\" HexData=\"520065007000\"/>\r\n"
     "    </TfrxMasterData>\r\n"
-    "    <TfrxLineView Name=\"Line1\" Left=\"0\" Top=\"100\" Width=\"340\" Height=\"0\" Frame.Color=\"12632256\" "
+    "    <TfrxLineView Name=\"Line1\" Left=\"0\" Top=\"100\" Width=\"340\" Height=\"0\" "
+    "Frame.Color=\"12632256\" "
     "Frame.Typ=\"4\"/>\r\n"
-    "    <TfrxShapeView Name=\"Shape1\" Left=\"10\" Top=\"110\" Width=\"50\" Height=\"30\" Shape=\"skEllipse\" "
+    "    <TfrxShapeView Name=\"Shape1\" Left=\"10\" Top=\"110\" Width=\"50\" Height=\"30\" "
+    "Shape=\"skEllipse\" "
     "Fill.BackColor=\"65280\"/>\r\n"
     "    <TfrxFutureView Name=\"Gauge1\" Left=\"1\" Top=\"2\" Width=\"3\" Height=\"4\" Mode=\"Odd\">\r\n"
     "      <TfrxFuturePart Name=\"Needle\" Angle=\"45\"/>\r\n"
@@ -149,7 +155,8 @@ TEST(TemplateFile, AReplacedPictureIsSavedAndEverythingElseStaysAsItWas) {
 
     Report reloaded;
     reloaded.loadFromFile(dir.path("saved.fr3"));
-    const ReportObject* picture = const_cast<ReportTemplate&>(reloaded.model()).findObject(QStringLiteral("Picture1"));
+    const ReportObject* picture =
+        const_cast<ReportTemplate&>(reloaded.model()).findObject(QStringLiteral("Picture1"));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->picture.graphicClass, QStringLiteral("TBitmap"));
     EXPECT_EQ(picture->picture.fileBytes, TestDir::read(dir.path("kiz.bmp")));
@@ -161,7 +168,8 @@ TEST(TemplateFile, AReplacedPictureIsSavedAndEverythingElseStaysAsItWas) {
     reloaded.saveToFile(dir.path("png.fr3"));
     Report third;
     third.loadFromFile(dir.path("png.fr3"));
-    const ReportObject* png = const_cast<ReportTemplate&>(third.model()).findObject(QStringLiteral("Picture2"));
+    const ReportObject* png =
+        const_cast<ReportTemplate&>(third.model()).findObject(QStringLiteral("Picture2"));
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->picture.graphicClass, QStringLiteral("TPngImage"));
     EXPECT_EQ(png->picture.image.convertToFormat(QImage::Format_RGB32), image);
@@ -175,12 +183,13 @@ TEST(TemplateFile, ReadsTheOlderFormWithVariablesInThePropertyStreamAndMemoText)
     for (const QByteArray& item : {QByteArray(" Name=\" Vars\""), QByteArray(" Name=\"Old\" Value=\"'x'\"")})
         stream += QByteArray(1, 0x01) + QByteArray(1, 0x06) + shortString(item) + QByteArray(1, 0x00);
     stream += QByteArray(1, 0x00);
-    const QByteArray file = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.2\" PropData=\"" +
-                            stream.toHex().toUpper() +
-                            "\">\r\n  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
-                            "PaperSize=\"256\">\r\n    <TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" "
-                            "Width=\"100\" Height=\"20\" Memo.Text=\"[Old]\"/>\r\n  </TfrxReportPage>\r\n"
-                            "</TfrxReport>\r\n";
+    const QByteArray file =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.2\" PropData=\"" +
+        stream.toHex().toUpper() +
+        "\">\r\n  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
+        "PaperSize=\"256\">\r\n    <TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" "
+        "Width=\"100\" Height=\"20\" Memo.Text=\"[Old]\"/>\r\n  </TfrxReportPage>\r\n"
+        "</TfrxReport>\r\n";
     Report r;
     r.loadFromBytes(file, QStringLiteral("old.fr3"));
     ASSERT_EQ(r.model().variables().size(), 2u);
@@ -308,7 +317,8 @@ TEST(TemplateFile, DefaultTemplatesAre58By40MillimetreLabelsForTheDefaultPrinter
             texts << o.text;
         for (const char* name : t.names)
             EXPECT_TRUE(texts.contains(QLatin1String(name))) << t.file << " " << name;
-        const bool hasPicture = const_cast<ReportTemplate&>(m).findObject(QStringLiteral("Picture1")) != nullptr;
+        const bool hasPicture =
+            const_cast<ReportTemplate&>(m).findObject(QStringLiteral("Picture1")) != nullptr;
         EXPECT_EQ(hasPicture, QLatin1String(t.file) != QLatin1String("doc_sticker.fr3")) << t.file;
     }
 }

@@ -39,7 +39,8 @@ TEST(ProfileString, NewFileIsWrittenInTheCodePage) {
 TEST(ProfileString, RewritingAKeyLeavesEveryOtherLineAsItWas) {
     TestDir dir;
     const QString ini = dir.path("t.ini");
-    const QByteArray before = "; settings of the desk\n[Options]\ncb_shkod = 7\n\n[Files]\ne_file_doc=a.docx\n";
+    const QByteArray before =
+        "; settings of the desk\n[Options]\ncb_shkod = 7\n\n[Files]\ne_file_doc=a.docx\n";
     ASSERT_TRUE(TestDir::write(ini, before));
     writeProfileString(ini, "OPTIONS", "Cb_Shkod", "9");
     writeProfileString(ini, "Options", "auto", "0");
@@ -79,7 +80,8 @@ TEST(SettingValue, WholeDecimalNumbersOnly) {
             settingToInt(QString::fromLatin1(bad));
             FAIL() << bad;
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value").arg(QLatin1String(bad)));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("'%1' is not a valid integer value").arg(QLatin1String(bad)));
         }
     }
 }
@@ -88,8 +90,9 @@ TEST(ProfileString, AUnicodeFileStaysUnicode) {
     TestDir dir;
     const QString ini = dir.path("t.ini");
     const QString before = QStringLiteral("[Files]\r\ne_kis_dir=/srv/КИЗ\r\n");
-    ASSERT_TRUE(TestDir::write(ini, QByteArray("\xFF\xFE") +
-                                        QByteArray(reinterpret_cast<const char*>(before.utf16()), before.size() * 2)));
+    ASSERT_TRUE(
+        TestDir::write(ini, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(before.utf16()),
+                                                                before.size() * 2)));
     writeProfileString(ini, "Options", "auto", "1");
     EXPECT_EQ(readProfileString(ini, "Options", "auto", ""), QStringLiteral("1"));
     EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""), QStringLiteral("/srv/КИЗ"));

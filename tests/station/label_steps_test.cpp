@@ -45,22 +45,24 @@ TEST_P(StickerStep, TakesItsLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StickerStep,
-    ::testing::Values(
-        StickerCase{"ThreeLines", "Ботинки\r\nАРТ-1\r\nконец", 3, "Ботинки", "АРТ-1", ""},
-        StickerCase{"FourLinesSticker", "Ботинки\r\nАРТ-1\r\nКожа\r\nконец", 3, "Ботинки", "АРТ-1", "Кожа\r\n"},
-        StickerCase{"FourLinesCombined", "Ботинки\r\nАРТ-1\r\nКожа\r\nконец", 4, "Ботинки", "АРТ-1", ""},
-        StickerCase{"SixLinesCombined", "Н\nА\n3\n4\n5\nконец", 4, "Н", "А", "4\r\n5\r\n"},
-        StickerCase{"OneLine", "Ботинки", 3, "Ботинки", "", ""},
-        StickerCase{"Empty", "", 3, "", "", ""},
-        StickerCase{"TrailingBreakIsNotALine", "Н\rА\r3\r4\r", 3, "Н", "А", "3\r\n"},
-        StickerCase{"WordManualBreak", "Н\vА\v3\v4\vконец", 3, "Н", "А", "3\r\n4\r\n"}),
+    ::testing::Values(StickerCase{"ThreeLines", "Ботинки\r\nАРТ-1\r\nконец", 3, "Ботинки", "АРТ-1", ""},
+                      StickerCase{"FourLinesSticker", "Ботинки\r\nАРТ-1\r\nКожа\r\nконец", 3, "Ботинки",
+                                  "АРТ-1", "Кожа\r\n"},
+                      StickerCase{"FourLinesCombined", "Ботинки\r\nАРТ-1\r\nКожа\r\nконец", 4, "Ботинки",
+                                  "АРТ-1", ""},
+                      StickerCase{"SixLinesCombined", "Н\nА\n3\n4\n5\nконец", 4, "Н", "А", "4\r\n5\r\n"},
+                      StickerCase{"OneLine", "Ботинки", 3, "Ботинки", "", ""},
+                      StickerCase{"Empty", "", 3, "", "", ""},
+                      StickerCase{"TrailingBreakIsNotALine", "Н\rА\r3\r4\r", 3, "Н", "А", "3\r\n"},
+                      StickerCase{"WordManualBreak", "Н\vА\v3\v4\vконец", 3, "Н", "А", "3\r\n4\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineSplit, ALineTooWideForTheBoxBecomesTwo) {
     StickerBox b;
     const QString wide = QStringLiteral("Состав: ") + QStringLiteral("натуральная кожа, ").repeated(8) +
                          QStringLiteral("подкладка текстиль");
-    const QStringList lines = showAndSplit(b.box, QStringLiteral("Н\r\nА\r\n") + wide + QStringLiteral("\r\nпятая\r\nконец"));
+    const QStringList lines =
+        showAndSplit(b.box, QStringLiteral("Н\r\nА\r\n") + wide + QStringLiteral("\r\nпятая\r\nконец"));
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], QStringLiteral("Н"));
     EXPECT_TRUE(wide.startsWith(lines[2]));

@@ -9,16 +9,23 @@ TEST(PrintJournal, SurvivesReopeningAndCountsReprints) {
     const QDateTime first(QDate(2026, 12, 12), QTime(10, 0, 1, 5));
     {
         PrintJournal j(path);
-        j.recordPrint(QStringLiteral("0104601234567890215'abc\x1d" "93xyz"), QStringLiteral("КИЗ"), 1, first);
-        j.recordPrint(QStringLiteral("0104601234567890215'abc\x1d" "93xyz"), QStringLiteral("этикетка"), 1,
-                      first.addSecs(60));
+        j.recordPrint(QStringLiteral("0104601234567890215'abc\x1d"
+                                     "93xyz"),
+                      QStringLiteral("КИЗ"), 1, first);
+        j.recordPrint(QStringLiteral("0104601234567890215'abc\x1d"
+                                     "93xyz"),
+                      QStringLiteral("этикетка"), 1, first.addSecs(60));
         j.recordPrint(QStringLiteral("other"), QStringLiteral("КИЗ"), 2, first.addSecs(5));
     }
     PrintJournal again(path);
     const auto prints = again.firstPrints();
     ASSERT_EQ(prints.size(), 2);
-    EXPECT_EQ(prints.value(QStringLiteral("0104601234567890215'abc\x1d" "93xyz")), first);
-    EXPECT_EQ(again.printCount(QStringLiteral("0104601234567890215'abc\x1d" "93xyz")), 2);
+    EXPECT_EQ(prints.value(QStringLiteral("0104601234567890215'abc\x1d"
+                                          "93xyz")),
+              first);
+    EXPECT_EQ(again.printCount(QStringLiteral("0104601234567890215'abc\x1d"
+                                              "93xyz")),
+              2);
     EXPECT_EQ(again.printCount(QStringLiteral("none")), 0);
 }
 

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-
 TEST(TableFile, FreshTableIs22Bytes) {
     TestDir dir;
     FakeDialogs dialogs;
@@ -22,10 +21,13 @@ TEST(TableFile, RoundTripKeepsCyrillicMultiLineTextsAndPrintedMarks) {
     FakeDialogs dialogs;
     WorkingTable table;
     table.setRows(4);
-    const QString sticker = QStringLiteral("Ботинки мужские\r\nАрт. 123-45\r\nКожа натуральная\r\nРазмер 42\r\nСделано в России");
+    const QString sticker =
+        QStringLiteral("Ботинки мужские\r\nАрт. 123-45\r\nКожа натуральная\r\nРазмер 42\r\nСделано в России");
     table.setCell(0, 0, QStringLiteral("Имя КИЗ файла"));
     table.setCell(8, 0, QStringLiteral("Распечатано"));
-    table.setCell(3, 1, QStringLiteral("0104601234567890211abcDEF\x1d" "9123"));
+    table.setCell(3, 1,
+                  QStringLiteral("0104601234567890211abcDEF\x1d"
+                                 "9123"));
     table.setCell(7, 1, sticker);
     table.setCell(8, 1, QStringLiteral("12.12.26 10:00:01"));
     table.setCell(8, 2, QStringLiteral(" ")); // a blank is a printed mark too
@@ -45,7 +47,7 @@ TEST(TableFile, RoundTripKeepsCyrillicMultiLineTextsAndPrintedMarks) {
 
 struct LoadCase {
     const char* name;
-    int startRows;              // rows of the table before the load, cells "old r c"
+    int startRows; // rows of the table before the load, cells "old r c"
     QByteArray file;
     int expectRows;
     int expectColumns;
@@ -75,12 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"HeaderOnlyIntoFresh", 2, kRow11, 1, 11, {{0, 0, "h0"}, {1, 0, ""}}},
         LoadCase{"EmptyFileIntoFresh", 2, QByteArray(), 1, 11, {{0, 0, "old 0 0"}}},
-        LoadCase{"TwoRowsIntoLargerTableKeepsTail",
-                 6,
-                 kRow11 + QByteArray("d1") + QByteArray(10, '\0') + '\x01',
-                 5,
-                 11,
-                 {{0, 0, "h0"}, {0, 1, "d1"}, {1, 1, ""}, {0, 2, "old 2 0"}, {10, 4, "old 4 10"}, {0, 5, ""}}},
+        LoadCase{
+            "TwoRowsIntoLargerTableKeepsTail",
+            6,
+            kRow11 + QByteArray("d1") + QByteArray(10, '\0') + '\x01',
+            5,
+            11,
+            {{0, 0, "h0"}, {0, 1, "d1"}, {1, 1, ""}, {0, 2, "old 2 0"}, {10, 4, "old 4 10"}, {0, 5, ""}}},
         LoadCase{"WiderRowWidensTable",
                  2,
                  QByteArray("a") + QByteArray(12, '\0') + "m" + '\x01',
@@ -93,13 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  11,
                  {{0, 0, "x"}, {1, 0, "y"}, {2, 0, "old 0 2"}, {0, 1, "old 1 0"}}},
-        LoadCase{"TextAfterLastSeparatorIsDropped",
-                 2,
-                 kRow11 + QByteArray("p\0q", 3),
-                 1,
-                 11,
-                 {{0, 0, "h0"}}},
-        LoadCase{"Cp1251Decoded", 2, QByteArray("\xCA\xC8\xC7\x01", 4), 1, 11, {{0, 0, QStringLiteral("КИЗ")}}}),
+        LoadCase{"TextAfterLastSeparatorIsDropped", 2, kRow11 + QByteArray("p\0q", 3), 1, 11, {{0, 0, "h0"}}},
+        LoadCase{
+            "Cp1251Decoded", 2, QByteArray("\xCA\xC8\xC7\x01", 4), 1, 11, {{0, 0, QStringLiteral("КИЗ")}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TableFile, LoadingTheSameFileTwiceGivesTheSameTable) {

@@ -42,7 +42,7 @@ TEST(WorkingTable, EditingOneCellLeavesItsNeighbours) {
     t.setCell(4, 1, QStringLiteral("длиннее, чем было раньше"));
     t.setCell(5, 1, QString());
     for (int c = 0; c < 11; ++c) {
-        const QString expected = c == 4 ? QStringLiteral("длиннее, чем было раньше")
+        const QString expected = c == 4   ? QStringLiteral("длиннее, чем было раньше")
                                  : c == 5 ? QString()
                                           : QStringLiteral("ячейка %1").arg(c);
         EXPECT_EQ(t.cell(c, 1), expected);

@@ -80,7 +80,9 @@ void DesignCanvas::setZoom(double zoom) {
     update();
 }
 
-double DesignCanvas::pixelsPerMm() const { return zoom_ * 96.0 / 25.4; }
+double DesignCanvas::pixelsPerMm() const {
+    return zoom_ * 96.0 / 25.4;
+}
 
 QPointF DesignCanvas::toScreen(QPointF mm) const {
     return QPointF(kPageOffset, kPageOffset) + mm * pixelsPerMm();
@@ -102,8 +104,9 @@ QRectF DesignCanvas::screenRect(const DesignItem& item) const {
 }
 
 std::vector<QRectF> DesignCanvas::handles(const QRectF& r) const {
-    const QPointF points[] = {r.topLeft(),     QPointF(r.center().x(), r.top()),    r.topRight(),
-                              QPointF(r.right(), r.center().y()), r.bottomRight(), QPointF(r.center().x(), r.bottom()),
+    const QPointF points[] = {r.topLeft(),     QPointF(r.center().x(), r.top()),
+                              r.topRight(),    QPointF(r.right(), r.center().y()),
+                              r.bottomRight(), QPointF(r.center().x(), r.bottom()),
                               r.bottomLeft(),  QPointF(r.left(), r.center().y())};
     std::vector<QRectF> out;
     for (const QPointF& c : points)
@@ -135,7 +138,9 @@ int DesignCanvas::handleAt(QPointF screen) const {
     return -1;
 }
 
-double DesignCanvas::snap(double mm) const { return snap_ ? std::round(mm) : std::round(mm * 10) / 10; }
+double DesignCanvas::snap(double mm) const {
+    return snap_ ? std::round(mm) : std::round(mm * 10) / 10;
+}
 
 bool DesignCanvas::event(QEvent* e) {
     // Tab walks through the objects instead of leaving the canvas.
@@ -181,7 +186,8 @@ void DesignCanvas::paintOverlay(QPainter& p, const DesignItem& item) const {
         QFont f = font();
         f.setPixelSize(qBound(8, int(r.height() / 4), 12));
         p.setFont(f);
-        const QString label = o.kind == ObjectKind::Other ? QStringLiteral("%1\n%2").arg(o.name, o.className) : o.name;
+        const QString label =
+            o.kind == ObjectKind::Other ? QStringLiteral("%1\n%2").arg(o.name, o.className) : o.name;
         p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, label);
     } else if (o.kind == ObjectKind::Memo && o.frame.sides != 15) {
         p.setPen(QPen(QColor(0xB0, 0xB8, 0xC4), 1, Qt::DotLine));
@@ -298,9 +304,9 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
     emit cursorMoved(toPaperMm(e->position()));
     if (drag_ == Drag::None) {
         const int h = handleAt(e->position());
-        static const Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-                                                 Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
-                                                 Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        static const Qt::CursorShape shapes[] = {
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
         setCursor(h >= 0 ? shapes[h] : itemAt(e->position()) ? Qt::SizeAllCursor : Qt::ArrowCursor);
         return;
     }
@@ -345,7 +351,8 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
         return;
     if (drag_ == Drag::Band && dragged_) {
         const QRectF band = QRectF(pressAt_, e->position()).normalized();
-        QStringList s = (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) ? selection_ : QStringList();
+        QStringList s =
+            (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) ? selection_ : QStringList();
         for (const DesignItem& i : doc_.items()) {
             if (band.intersects(screenRect(i).adjusted(-1, -1, 1, 1)) && !s.contains(i.key))
                 s << i.key;
@@ -367,10 +374,18 @@ void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
 void DesignCanvas::keyPressEvent(QKeyEvent* e) {
     double dx = 0, dy = 0;
     switch (e->key()) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = 1; break;
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
     case Qt::Key_Escape:
         if (!selection_.isEmpty()) {
             setSelection({});
@@ -386,7 +401,9 @@ void DesignCanvas::keyPressEvent(QKeyEvent* e) {
         if (!selection_.isEmpty())
             emit editTextRequested();
         return;
-    default: QWidget::keyPressEvent(e); return;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
     }
     if (selection_.isEmpty())
         return;

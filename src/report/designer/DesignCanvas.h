@@ -8,7 +8,7 @@
 // mouse and the keyboard.
 class DesignCanvas : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit DesignCanvas(DesignDocument& document, QWidget* parent = nullptr);
 
     const QStringList& selection() const { return selection_; }
@@ -32,12 +32,12 @@ public:
     static constexpr double kStepMm = 1.0;
     static constexpr double kFineStepMm = 0.1;
 
-signals:
+  signals:
     void selectionChanged();
     void cursorMoved(QPointF paperMm);
     void editTextRequested();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -46,7 +46,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     enum class Drag { None, Move, Resize, Band };
     void documentChanged();
     const DesignItem* itemAt(QPointF screen) const;

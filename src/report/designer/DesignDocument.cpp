@@ -9,10 +9,14 @@ namespace {
 
 constexpr double kClNone = 536870911;
 
-bool isObjectClass(const char* cls) { return std::strncmp(cls, "Tfrx", 4) == 0 && !isBandClass(cls); }
+bool isObjectClass(const char* cls) {
+    return std::strncmp(cls, "Tfrx", 4) == 0 && !isBandClass(cls);
+}
 
 // Millimetres are kept to a thousandth, so moving back and forth returns to the same number.
-double roundMm(double mm) { return std::round(mm * 1000.0) / 1000.0; }
+double roundMm(double mm) {
+    return std::round(mm * 1000.0) / 1000.0;
+}
 
 const char* kRootPrefix = "TavrelObjects";
 
@@ -87,13 +91,15 @@ void DesignDocument::newDesign() {
             "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
             "<TfrxReport Version=\"6.9.0\" DotMatrixReport=\"False\" IniFile=\"\\Software\\Fast Reports\" "
             "PreviewOptions.Buttons=\"4095\" PreviewOptions.Zoom=\"1\" PrintOptions.Printer=\"Default\" "
-            "PrintOptions.PrintOnSheet=\"0\" ReportOptions.CreateDate=\"%1\" ReportOptions.Description.Text=\"\" "
+            "PrintOptions.PrintOnSheet=\"0\" ReportOptions.CreateDate=\"%1\" "
+            "ReportOptions.Description.Text=\"\" "
             "ReportOptions.LastChange=\"%1\" ScriptLanguage=\"PascalScript\" "
             "ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">\r\n"
             "  <TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\r\n"
             "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" "
             "LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\" ColumnWidth=\"0\" "
-            "ColumnPositions.Text=\"\" Frame.Typ=\"0\" MirrorMode=\"0\" HGuides.Text=\"\" VGuides.Text=\"\"/>\r\n"
+            "ColumnPositions.Text=\"\" Frame.Typ=\"0\" MirrorMode=\"0\" HGuides.Text=\"\" "
+            "VGuides.Text=\"\"/>\r\n"
             "</TfrxReport>\r\n")
             .arg(now);
     reset(xml.toUtf8());
@@ -241,8 +247,8 @@ void DesignDocument::commit() {
     emit changed();
 }
 
-void DesignDocument::setAttr(pugi::xml_node node, const char* name, const QString& value, const QString& mergeKey,
-                             const char* absentDefault) {
+void DesignDocument::setAttr(pugi::xml_node node, const char* name, const QString& value,
+                             const QString& mergeKey, const char* absentDefault) {
     pugi::xml_attribute a = node.attribute(name);
     const QByteArray raw = Fr3Document::escape(value);
     if (a.empty() && absentDefault && value == QLatin1String(absentDefault))
@@ -265,7 +271,8 @@ void DesignDocument::setAttr(pugi::xml_node node, const char* name, const QStrin
 void DesignDocument::setNumber(pugi::xml_node node, const char* name, double value, const QString& mergeKey) {
     const pugi::xml_attribute a = node.attribute(name);
     double current = 0;
-    if (!a.empty() && parseFrNumber(QString::fromLatin1(a.value()), &current) && std::abs(current - value) < 1e-6)
+    if (!a.empty() && parseFrNumber(QString::fromLatin1(a.value()), &current) &&
+        std::abs(current - value) < 1e-6)
         return;
     setAttr(node, name, formatNumber(value, separator_), mergeKey);
 }
@@ -274,8 +281,8 @@ void DesignDocument::setPaper(const PaperSettings& p) {
     const pugi::xml_node page = pageNode();
     if (!page)
         return;
-    setAttr(page, "Orientation", p.landscape ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait"), {},
-            "poPortrait");
+    setAttr(page, "Orientation", p.landscape ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait"),
+            {}, "poPortrait");
     setNumber(page, "PaperWidth", p.width, {});
     setNumber(page, "PaperHeight", p.height, {});
     setAttr(page, "PaperSize", QString::number(p.paperSize), {}, "9");
@@ -290,8 +297,8 @@ void DesignDocument::setPrintOptions(const PrintOptions& o) {
     const pugi::xml_node root = xml_.root();
     setAttr(root, "PrintOptions.Printer", o.printer, {}, "Default");
     setAttr(root, "PrintOptions.Copies", QString::number(qMax(1, o.copies)), {}, "1");
-    setAttr(root, "PrintOptions.ShowDialog", o.showDialog ? QStringLiteral("True") : QStringLiteral("False"), {},
-            "True");
+    setAttr(root, "PrintOptions.ShowDialog", o.showDialog ? QStringLiteral("True") : QStringLiteral("False"),
+            {}, "True");
     commit();
 }
 
@@ -330,17 +337,28 @@ QString DesignDocument::addObject(NewObjectKind kind, const QRectF& rectMm) {
     const char* cls = "TfrxMemoView";
     QString prefix = QStringLiteral("Memo");
     switch (kind) {
-    case NewObjectKind::Text: break;
-    case NewObjectKind::Picture: cls = "TfrxPictureView", prefix = QStringLiteral("Picture"); break;
-    case NewObjectKind::Line: cls = "TfrxLineView", prefix = QStringLiteral("Line"); break;
+    case NewObjectKind::Text:
+        break;
+    case NewObjectKind::Picture:
+        cls = "TfrxPictureView", prefix = QStringLiteral("Picture");
+        break;
+    case NewObjectKind::Line:
+        cls = "TfrxLineView", prefix = QStringLiteral("Line");
+        break;
     case NewObjectKind::Rectangle:
-    case NewObjectKind::Ellipse: cls = "TfrxShapeView", prefix = QStringLiteral("Shape"); break;
+    case NewObjectKind::Ellipse:
+        cls = "TfrxShapeView", prefix = QStringLiteral("Shape");
+        break;
     }
     checkpoint({});
     const QString name = freeName(prefix);
     pugi::xml_node n = page.append_child(cls);
-    auto set = [&](const char* attr, const QString& v) { n.append_attribute(attr).set_value(Fr3Document::escape(v).constData()); };
-    auto num = [&](const char* attr, double mm) { set(attr, formatNumber(roundMm(mm) * kFrPxPerMm, separator_)); };
+    auto set = [&](const char* attr, const QString& v) {
+        n.append_attribute(attr).set_value(Fr3Document::escape(v).constData());
+    };
+    auto num = [&](const char* attr, double mm) {
+        set(attr, formatNumber(roundMm(mm) * kFrPxPerMm, separator_));
+    };
     set("Name", name);
     num("Left", rectMm.x() - p.left);
     num("Top", rectMm.y() - p.top);
@@ -367,7 +385,9 @@ QString DesignDocument::addObject(NewObjectKind kind, const QRectF& rectMm) {
         set("Color", QStringLiteral("0"));
         set("Frame.Typ", QStringLiteral("4"));
         break;
-    case NewObjectKind::Rectangle: set("Frame.Typ", QStringLiteral("0")); break;
+    case NewObjectKind::Rectangle:
+        set("Frame.Typ", QStringLiteral("0"));
+        break;
     case NewObjectKind::Ellipse:
         set("Frame.Typ", QStringLiteral("0"));
         set("Shape", QStringLiteral("skEllipse"));
@@ -417,9 +437,11 @@ void DesignDocument::resizeBy(const QStringList& keys, double dw, double dh, con
         // A line may run backwards; other objects keep a size of at least 0.1 mm.
         const double minimum = line ? -1e9 : 0.1;
         if (dw != 0)
-            setNumber(i.node, "Width", roundMm(qMax(minimum, r.width() / kFrPxPerMm + dw)) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Width", roundMm(qMax(minimum, r.width() / kFrPxPerMm + dw)) * kFrPxPerMm,
+                      mergeKey);
         if (dh != 0)
-            setNumber(i.node, "Height", roundMm(qMax(minimum, r.height() / kFrPxPerMm + dh)) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Height", roundMm(qMax(minimum, r.height() / kFrPxPerMm + dh)) * kFrPxPerMm,
+                      mergeKey);
     }
     commit();
 }
@@ -462,8 +484,10 @@ QByteArray DesignDocument::copy(const QStringList& keys) const {
         }
         if (it && it->origin != printableArea().topLeft()) {
             const QPointF shift = it->origin - printableArea().topLeft();
-            c.attribute("Left").set_value(formatNumber(it->object.rect.x() + shift.x(), separator_).toLatin1().constData());
-            c.attribute("Top").set_value(formatNumber(it->object.rect.y() + shift.y(), separator_).toLatin1().constData());
+            c.attribute("Left").set_value(
+                formatNumber(it->object.rect.x() + shift.x(), separator_).toLatin1().constData());
+            c.attribute("Top").set_value(
+                formatNumber(it->object.rect.y() + shift.y(), separator_).toLatin1().constData());
         }
     }
     return fragment.serialize();
@@ -500,8 +524,9 @@ QStringList DesignDocument::paste(const QByteArray& fragmentBytes, double offset
         for (const char* a : {"Left", "Top"}) {
             double v = 0;
             parseFrNumber(QString::fromLatin1(c.attribute(a).value()), &v);
-            c.attribute(a).set_value(
-                formatNumber(roundMm(v / kFrPxPerMm + offsetMm) * kFrPxPerMm, separator_).toLatin1().constData());
+            c.attribute(a).set_value(formatNumber(roundMm(v / kFrPxPerMm + offsetMm) * kFrPxPerMm, separator_)
+                                         .toLatin1()
+                                         .constData());
         }
     }
     commit();
@@ -675,7 +700,8 @@ void DesignDocument::setPicture(const QStringList& keys, const QByteArray& fileB
         if (a.empty()) {
             pugi::xml_node node = i.node;
             pugi::xml_attribute after = node.attribute("Frame.Typ");
-            a = after ? node.insert_attribute_after("Picture.PropData", after) : node.append_attribute("Picture.PropData");
+            a = after ? node.insert_attribute_after("Picture.PropData", after)
+                      : node.append_attribute("Picture.PropData");
         }
         a.set_value(hex.constData());
     }
@@ -687,14 +713,15 @@ void DesignDocument::setPictureFlags(const QStringList& keys, bool stretched, bo
         if (std::strcmp(n.name(), "TfrxPictureView") != 0)
             continue;
         setAttr(n, "Stretched", stretched ? QStringLiteral("True") : QStringLiteral("False"), {}, "True");
-        setAttr(n, "KeepAspectRatio", keepAspect ? QStringLiteral("True") : QStringLiteral("False"), {}, "True");
+        setAttr(n, "KeepAspectRatio", keepAspect ? QStringLiteral("True") : QStringLiteral("False"), {},
+                "True");
         setAttr(n, "Center", center ? QStringLiteral("True") : QStringLiteral("False"), {}, "False");
     }
     commit();
 }
 
 void DesignDocument::setShape(const QStringList& keys, ShapeKind shape) {
-    static const char* const names[] = {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
+    static const char* const names[] = {"skRectangle", "skRoundRectangle", "skEllipse",  "skTriangle",
                                         "skDiamond",   "skDiagonal1",      "skDiagonal2"};
     for (pugi::xml_node n : nodes(keys)) {
         if (std::strcmp(n.name(), "TfrxShapeView") == 0)
@@ -719,9 +746,10 @@ bool DesignDocument::rename(const QString& key, const QString& name, QString* wh
         return true;
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!identifier.match(name).hasMatch()) {
-        *why = QStringLiteral("Имя объекта «%1» недопустимо: нужны латинские буквы, цифры и знак подчёркивания, "
-                              "первой не может быть цифра")
-                   .arg(name);
+        *why =
+            QStringLiteral("Имя объекта «%1» недопустимо: нужны латинские буквы, цифры и знак подчёркивания, "
+                           "первой не может быть цифра")
+                .arg(name);
         return false;
     }
     if (it->object.name.compare(name, Qt::CaseInsensitive) != 0 && nameTaken(name)) {

@@ -11,10 +11,10 @@ enum class NewObjectKind { Text, Picture, Line, Rectangle, Ellipse };
 
 // One object of the page being designed: where it lives in the XML and how the engine sees it.
 struct DesignItem {
-    QString key;          // the object's name, or "#n" for an object without one
-    pugi::xml_node node;  // in the designer's own XML tree
-    QPointF origin;       // the parent's top left corner on the paper, format pixels
-    ReportObject object;  // typed view; rect relative to the parent, format pixels
+    QString key;         // the object's name, or "#n" for an object without one
+    pugi::xml_node node; // in the designer's own XML tree
+    QPointF origin;      // the parent's top left corner on the paper, format pixels
+    ReportObject object; // typed view; rect relative to the parent, format pixels
     QRectF paperRect() const { return object.rect.translated(origin); }
     // On the paper, in millimetres.
     QRectF rectMm() const;
@@ -35,7 +35,7 @@ struct PaperSettings {
 // keep whole snapshots of the XML, so they restore it byte for byte.
 class DesignDocument : public QObject {
     Q_OBJECT
-public:
+  public:
     // Loads a template's bytes; throws AppError naming `what` when they are not a template.
     void load(const QByteArray& bytes, const QString& what);
     // A new design: A4 portrait, margins 10 mm, no objects.
@@ -102,11 +102,11 @@ public:
     static QString formatNumber(double value, QChar separator);
     static qint64 toTColor(const QColor& color); // clNone for an invalid colour
 
-signals:
+  signals:
     // After every change of the XML, with the typed view already rebuilt.
     void changed();
 
-private:
+  private:
     void reset(const QByteArray& bytes);
     void rebuild();
     void collectItems();

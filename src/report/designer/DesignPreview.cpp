@@ -8,7 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-DesignPreview::DesignPreview(PreparedReport report, QWidget* parent) : QDialog(parent), report_(std::move(report)) {
+DesignPreview::DesignPreview(PreparedReport report, QWidget* parent)
+    : QDialog(parent), report_(std::move(report)) {
     setWindowTitle(QStringLiteral("Предварительный просмотр этикетки"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout();
@@ -31,7 +32,8 @@ DesignPreview::DesignPreview(PreparedReport report, QWidget* parent) : QDialog(p
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    connect(zoom, &QComboBox::currentIndexChanged, this, [this, zoom] { render(zoom->currentData().toDouble()); });
+    connect(zoom, &QComboBox::currentIndexChanged, this,
+            [this, zoom] { render(zoom->currentData().toDouble()); });
     render(3.0);
     resize(900, 700);
 }

@@ -5,10 +5,10 @@
 // A prepared label shown as it will print, page under page, at a chosen zoom.
 class DesignPreview : public QDialog {
     Q_OBJECT
-public:
+  public:
     DesignPreview(PreparedReport report, QWidget* parent = nullptr);
 
-private:
+  private:
     void render(double zoom);
     PreparedReport report_;
     class QLabel* pages_ = nullptr;

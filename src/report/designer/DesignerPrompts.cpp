@@ -8,9 +8,12 @@ DesignerPrompts::SaveChoice QtDesignerPrompts::askSaveChanges(const QString& tex
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
-    case QMessageBox::Yes: return SaveChoice::Save;
-    case QMessageBox::No: return SaveChoice::Discard;
-    default: return SaveChoice::Cancel;
+    case QMessageBox::Yes:
+        return SaveChoice::Save;
+    case QMessageBox::No:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
     }
 }
 

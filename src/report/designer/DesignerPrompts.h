@@ -8,7 +8,7 @@
 // The designer's own questions: the three-way question on closing with unsaved changes and the
 // colour chooser. Tests answer them; the real ones are Qt's boxes.
 class DesignerPrompts {
-public:
+  public:
     enum class SaveChoice { Save, Discard, Cancel };
     virtual ~DesignerPrompts() = default;
     virtual SaveChoice askSaveChanges(const QString& text) = 0;
@@ -16,12 +16,12 @@ public:
 };
 
 class QtDesignerPrompts : public DesignerPrompts {
-public:
+  public:
     explicit QtDesignerPrompts(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
     SaveChoice askSaveChanges(const QString& text) override;
     std::optional<QColor> chooseColor(const QColor& initial, const QString& title) override;
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };

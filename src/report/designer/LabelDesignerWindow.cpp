@@ -55,13 +55,20 @@ QIcon drawnIcon(Glyph g) {
         p.drawRect(QRectF(3, 4, 18, 16));
         p.setBrush(accent);
         p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygonF({QPointF(5, 18), QPointF(11, 10), QPointF(15, 15), QPointF(17, 12), QPointF(20, 18)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(5, 18), QPointF(11, 10), QPointF(15, 15), QPointF(17, 12), QPointF(20, 18)}));
         p.setBrush(QColor(0xF2, 0xB1, 0x34));
         p.drawEllipse(QPointF(16, 8), 2, 2);
         break;
-    case Glyph::Line: p.drawLine(QPointF(4, 19), QPointF(20, 5)); break;
-    case Glyph::Rectangle: p.drawRect(QRectF(4, 6, 16, 12)); break;
-    case Glyph::Ellipse: p.drawEllipse(QRectF(3, 5, 18, 14)); break;
+    case Glyph::Line:
+        p.drawLine(QPointF(4, 19), QPointF(20, 5));
+        break;
+    case Glyph::Rectangle:
+        p.drawRect(QRectF(4, 6, 16, 12));
+        break;
+    case Glyph::Ellipse:
+        p.drawEllipse(QRectF(3, 5, 18, 14));
+        break;
     case Glyph::Preview:
         p.drawRect(QRectF(5, 3, 12, 16));
         p.setPen(QPen(accent, 2));
@@ -88,7 +95,8 @@ QIcon drawnIcon(Glyph g) {
     return QIcon(pm);
 }
 
-QAction* makeAction(QWidget* owner, const QString& text, const QKeySequence& key, const QIcon& icon = QIcon()) {
+QAction* makeAction(QWidget* owner, const QString& text, const QKeySequence& key,
+                    const QIcon& icon = QIcon()) {
     auto* a = new QAction(icon, text, owner);
     if (!key.isEmpty())
         a->setShortcut(key);
@@ -123,19 +131,24 @@ LabelDesignerWindow::LabelDesignerWindow(const QString& path, Dialogs& dialogs, 
 
 void LabelDesignerWindow::buildActions() {
     QStyle* s = style();
-    save_ = makeAction(this, QStringLiteral("Сохранить"), QKeySequence::Save, s->standardIcon(QStyle::SP_DialogSaveButton));
-    saveAs_ = makeAction(this, QStringLiteral("Сохранить как…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    save_ = makeAction(this, QStringLiteral("Сохранить"), QKeySequence::Save,
+                       s->standardIcon(QStyle::SP_DialogSaveButton));
+    saveAs_ =
+        makeAction(this, QStringLiteral("Сохранить как…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     preview_ = makeAction(this, QStringLiteral("Предварительный просмотр"), QKeySequence(Qt::Key_F5),
                           drawnIcon(Glyph::Preview));
     close_ = makeAction(this, QStringLiteral("Закрыть дизайнер"), QKeySequence());
-    undo_ = makeAction(this, QStringLiteral("Отменить"), QKeySequence::Undo, s->standardIcon(QStyle::SP_ArrowBack));
+    undo_ = makeAction(this, QStringLiteral("Отменить"), QKeySequence::Undo,
+                       s->standardIcon(QStyle::SP_ArrowBack));
     redo_ = makeAction(this, QStringLiteral("Повторить"), QKeySequence(QStringLiteral("Ctrl+Y")),
                        s->standardIcon(QStyle::SP_ArrowForward));
-    redo_->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
+    redo_->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
     cut_ = makeAction(this, QStringLiteral("Вырезать"), QKeySequence::Cut);
     copy_ = makeAction(this, QStringLiteral("Копировать"), QKeySequence::Copy);
     paste_ = makeAction(this, QStringLiteral("Вставить"), QKeySequence::Paste);
-    delete_ = makeAction(this, QStringLiteral("Удалить"), QKeySequence::Delete, s->standardIcon(QStyle::SP_TrashIcon));
+    delete_ = makeAction(this, QStringLiteral("Удалить"), QKeySequence::Delete,
+                         s->standardIcon(QStyle::SP_TrashIcon));
     selectAll_ = makeAction(this, QStringLiteral("Выделить всё"), QKeySequence::SelectAll);
     struct Add {
         const char* text;
@@ -158,16 +171,19 @@ void LabelDesignerWindow::buildActions() {
                           drawnIcon(Glyph::Forward));
     backward_ = makeAction(this, QStringLiteral("Переместить назад"), QKeySequence(QStringLiteral("Ctrl+[")),
                            drawnIcon(Glyph::Backward));
-    front_ = makeAction(this, QStringLiteral("На передний план"), QKeySequence(QStringLiteral("Ctrl+Shift+]")),
-                        drawnIcon(Glyph::Front));
+    front_ = makeAction(this, QStringLiteral("На передний план"),
+                        QKeySequence(QStringLiteral("Ctrl+Shift+]")), drawnIcon(Glyph::Front));
     back_ = makeAction(this, QStringLiteral("На задний план"), QKeySequence(QStringLiteral("Ctrl+Shift+[")),
                        drawnIcon(Glyph::Back));
-    gridAlign_ = makeAction(this, QStringLiteral("Выровнять по сетке"), QKeySequence(QStringLiteral("Ctrl+G")));
+    gridAlign_ =
+        makeAction(this, QStringLiteral("Выровнять по сетке"), QKeySequence(QStringLiteral("Ctrl+G")));
     snap_ = makeAction(this, QStringLiteral("Привязка к сетке 1 мм"), QKeySequence());
     snap_->setCheckable(true);
     snap_->setChecked(true);
-    zoomIn_ = makeAction(this, QStringLiteral("Увеличить"), QKeySequence::ZoomIn, s->standardIcon(QStyle::SP_ArrowUp));
-    zoomOut_ = makeAction(this, QStringLiteral("Уменьшить"), QKeySequence::ZoomOut, s->standardIcon(QStyle::SP_ArrowDown));
+    zoomIn_ = makeAction(this, QStringLiteral("Увеличить"), QKeySequence::ZoomIn,
+                         s->standardIcon(QStyle::SP_ArrowUp));
+    zoomOut_ = makeAction(this, QStringLiteral("Уменьшить"), QKeySequence::ZoomOut,
+                          s->standardIcon(QStyle::SP_ArrowDown));
     zoomFit_ = makeAction(this, QStringLiteral("По размеру окна"), QKeySequence(QStringLiteral("Ctrl+0")));
     needSelection_ = {cut_, copy_, delete_, forward_, backward_, front_, back_, gridAlign_};
 
@@ -284,7 +300,8 @@ void LabelDesignerWindow::buildLayout() {
     status->addWidget(position_);
     status->addWidget(selectionInfo_, 1);
     status->addPermanentWidget(new QLabel(
-        QStringLiteral("Стрелки — сдвиг на 1 мм, Ctrl — на 0,1 мм, Shift — размер; Tab — следующий объект"), status));
+        QStringLiteral("Стрелки — сдвиг на 1 мм, Ctrl — на 0,1 мм, Shift — размер; Tab — следующий объект"),
+        status));
     layout->addWidget(status);
 
     connect(canvas_, &DesignCanvas::cursorMoved, this, [this](QPointF mm) {
@@ -295,7 +312,8 @@ void LabelDesignerWindow::buildLayout() {
         if (properties_->textEdit()->isVisible())
             properties_->textEdit()->setFocus();
     });
-    connect(zoomBox_, &QComboBox::activated, this, [this](int i) { setZoom(zoomBox_->itemData(i).toDouble()); });
+    connect(zoomBox_, &QComboBox::activated, this,
+            [this](int i) { setZoom(zoomBox_->itemData(i).toDouble()); });
     connect(zoomIn_, &QAction::triggered, this, [this] { setZoom(canvas_->zoom() * 1.25); });
     connect(zoomOut_, &QAction::triggered, this, [this] { setZoom(canvas_->zoom() / 1.25); });
     connect(zoomFit_, &QAction::triggered, this, &LabelDesignerWindow::zoomToFit);
@@ -333,7 +351,8 @@ void LabelDesignerWindow::showEvent(QShowEvent* e) {
 
 void LabelDesignerWindow::updateState() {
     const QString name = newDesign_ ? QStringLiteral("новый шаблон") : QFileInfo(path_).fileName();
-    setWindowTitle(QStringLiteral("Дизайнер этикетки — %1%2").arg(name, doc_.isModified() ? QStringLiteral(" *") : QString()));
+    setWindowTitle(QStringLiteral("Дизайнер этикетки — %1%2")
+                       .arg(name, doc_.isModified() ? QStringLiteral(" *") : QString()));
     undo_->setEnabled(doc_.canUndo());
     redo_->setEnabled(doc_.canRedo());
     const bool any = !canvas_->selection().isEmpty();
@@ -346,8 +365,9 @@ void LabelDesignerWindow::updateState() {
         const QRectF r = i->rectMm();
         const QLocale l;
         selectionInfo_->setText(QStringLiteral("%1: %2 × %3 мм от (%4; %5)")
-                                    .arg(i->object.name, l.toString(r.width(), 'f', 1), l.toString(r.height(), 'f', 1),
-                                         l.toString(r.x(), 'f', 1), l.toString(r.y(), 'f', 1)));
+                                    .arg(i->object.name, l.toString(r.width(), 'f', 1),
+                                         l.toString(r.height(), 'f', 1), l.toString(r.x(), 'f', 1),
+                                         l.toString(r.y(), 'f', 1)));
     } else {
         selectionInfo_->setText(QStringLiteral("Выбрано объектов: %1").arg(sel.size()));
     }
@@ -358,13 +378,24 @@ QString LabelDesignerWindow::addObject(NewObjectKind kind) {
     const QRectF areaMm(area.topLeft() / kFrPxPerMm, area.size() / kFrPxPerMm);
     QSizeF size;
     switch (kind) {
-    case NewObjectKind::Text: size = QSizeF(30, 6); break;
-    case NewObjectKind::Picture: size = QSizeF(20, 20); break;
-    case NewObjectKind::Line: size = QSizeF(30, 0); break;
-    case NewObjectKind::Rectangle: size = QSizeF(20, 10); break;
-    case NewObjectKind::Ellipse: size = QSizeF(15, 15); break;
+    case NewObjectKind::Text:
+        size = QSizeF(30, 6);
+        break;
+    case NewObjectKind::Picture:
+        size = QSizeF(20, 20);
+        break;
+    case NewObjectKind::Line:
+        size = QSizeF(30, 0);
+        break;
+    case NewObjectKind::Rectangle:
+        size = QSizeF(20, 10);
+        break;
+    case NewObjectKind::Ellipse:
+        size = QSizeF(15, 15);
+        break;
     }
-    size = size.boundedTo(QSizeF(qMax(1.0, std::floor(areaMm.width()) - 2), qMax(1.0, std::floor(areaMm.height()) - 2)));
+    size = size.boundedTo(
+        QSizeF(qMax(1.0, std::floor(areaMm.width()) - 2), qMax(1.0, std::floor(areaMm.height()) - 2)));
     // A free corner near the top left, so a new object never hides exactly behind an earlier one.
     QPointF at(std::ceil(areaMm.left()) + 1, std::ceil(areaMm.top()) + 1);
     for (int tries = 0; tries < 50; ++tries) {
@@ -437,7 +468,8 @@ void LabelDesignerWindow::cut() {
 
 void LabelDesignerWindow::paste() {
     QByteArray fragment = clipboard_;
-    if (const QMimeData* mime = QApplication::clipboard()->mimeData(); mime && mime->hasFormat(kClipboardFormat))
+    if (const QMimeData* mime = QApplication::clipboard()->mimeData();
+        mime && mime->hasFormat(kClipboardFormat))
         fragment = mime->data(kClipboardFormat);
     if (fragment.isEmpty())
         return;
@@ -447,7 +479,9 @@ void LabelDesignerWindow::paste() {
         canvas_->setSelection(added);
 }
 
-void LabelDesignerWindow::deleteSelection() { doc_.remove(canvas_->selection()); }
+void LabelDesignerWindow::deleteSelection() {
+    doc_.remove(canvas_->selection());
+}
 
 PreparedReport LabelDesignerWindow::preparePreview() {
     ReportTemplate label;
@@ -466,14 +500,17 @@ void LabelDesignerWindow::showPreview() {
 
 void LabelDesignerWindow::reject() {
     if (doc_.isModified()) {
-        const QString name = newDesign_ ? QStringLiteral("новом шаблоне") : QStringLiteral("шаблоне «%1»").arg(QFileInfo(path_).fileName());
+        const QString name = newDesign_ ? QStringLiteral("новом шаблоне")
+                                        : QStringLiteral("шаблоне «%1»").arg(QFileInfo(path_).fileName());
         switch (prompts_.askSaveChanges(QStringLiteral("Сохранить изменения в %1?").arg(name))) {
         case DesignerPrompts::SaveChoice::Save:
             if (!save())
                 return;
             break;
-        case DesignerPrompts::SaveChoice::Discard: break;
-        case DesignerPrompts::SaveChoice::Cancel: return;
+        case DesignerPrompts::SaveChoice::Discard:
+            break;
+        case DesignerPrompts::SaveChoice::Cancel:
+            return;
         }
     }
     QDialog::reject();

@@ -19,7 +19,7 @@ class QScrollArea;
 // objects and the page and print settings on the right, commands in the menu and tool bar.
 class LabelDesignerWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     using ValueFor = std::function<std::optional<QString>(const QString&)>;
 
     // Loads the template at `path`; a missing file starts a new design. Throws AppError when the
@@ -50,10 +50,10 @@ public:
     // Closing: with unsaved changes the operator decides whether to save, discard, or stay.
     void reject() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     void buildActions();
     void buildLayout();
     void updateState();

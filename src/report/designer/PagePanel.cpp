@@ -26,7 +26,9 @@ QDoubleSpinBox* mmBox(QWidget* parent, double min, double max) {
     return box;
 }
 
-bool near(double a, double b) { return std::abs(a - b) < 0.05; }
+bool near(double a, double b) {
+    return std::abs(a - b) < 0.05;
+}
 
 } // namespace
 
@@ -67,7 +69,8 @@ PagePanel::PagePanel(DesignDocument& document, QWidget* parent) : QWidget(parent
     const char* names[] = {"Слева:", "Сверху:", "Справа:", "Снизу:"};
     for (int i = 0; i < 4; ++i) {
         margins_[i] = mmBox(marginGroup, 0, 500);
-        margins_[i]->setAccessibleName(QStringLiteral("Поле %1").arg(QString::fromUtf8(names[i]).chopped(1).toLower()));
+        margins_[i]->setAccessibleName(
+            QStringLiteral("Поле %1").arg(QString::fromUtf8(names[i]).chopped(1).toLower()));
         mg->addWidget(new QLabel(QString::fromUtf8(names[i]), marginGroup), i / 2, (i % 2) * 2);
         mg->addWidget(margins_[i], i / 2, (i % 2) * 2 + 1);
         connect(margins_[i], &QDoubleSpinBox::valueChanged, this, &PagePanel::applyMargins);

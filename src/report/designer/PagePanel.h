@@ -10,7 +10,7 @@ class QSpinBox;
 // Paper, orientation and margins of the page, and the template's print settings.
 class PagePanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PagePanel(DesignDocument& document, QWidget* parent = nullptr);
 
     // Paper sizes offered, in millimetres as the label lies (width × height); the last entry is "custom".
@@ -32,7 +32,7 @@ public:
 
     void refresh();
 
-private:
+  private:
     void applyPreset(int index);
     void applySize();
     void applyOrientation(int index);

@@ -34,12 +34,16 @@ QDoubleSpinBox* mmBox(QWidget* parent, double min) {
 
 QString kindName(const ReportObject& o) {
     switch (o.kind) {
-    case ObjectKind::Memo: return QStringLiteral("Текст");
-    case ObjectKind::Picture: return QStringLiteral("Рисунок");
-    case ObjectKind::Line: return QStringLiteral("Линия");
+    case ObjectKind::Memo:
+        return QStringLiteral("Текст");
+    case ObjectKind::Picture:
+        return QStringLiteral("Рисунок");
+    case ObjectKind::Line:
+        return QStringLiteral("Линия");
     case ObjectKind::Shape:
         return o.shape == ShapeKind::Ellipse ? QStringLiteral("Эллипс") : QStringLiteral("Фигура");
-    case ObjectKind::Other: break;
+    case ObjectKind::Other:
+        break;
     }
     return QStringLiteral("Объект %1 (не рисуется, сохраняется как есть)").arg(o.className);
 }
@@ -51,8 +55,8 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, DesignCanvas& canvas,
     : QWidget(parent), doc_(document), canvas_(canvas), dialogs_(dialogs), prompts_(prompts) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
-    empty_ = new QLabel(QStringLiteral("Выберите объект на макете или добавьте новый кнопками панели инструментов."),
-                        this);
+    empty_ = new QLabel(
+        QStringLiteral("Выберите объект на макете или добавьте новый кнопками панели инструментов."), this);
     empty_->setWordWrap(true);
     empty_->setStyleSheet(QStringLiteral("color: #666;"));
     outer->addWidget(empty_);
@@ -68,7 +72,8 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, DesignCanvas& canvas,
     kind_ = new QLabel(general);
     kind_->setWordWrap(true);
     name_ = new QLineEdit(general);
-    name_->setToolTip(QStringLiteral("Имя объекта в шаблоне; рисунок с кодом DataMatrix называется Picture1"));
+    name_->setToolTip(
+        QStringLiteral("Имя объекта в шаблоне; рисунок с кодом DataMatrix называется Picture1"));
     gf->addRow(QStringLiteral("Вид:"), kind_);
     gf->addRow(QStringLiteral("Имя:"), name_);
     connect(name_, &QLineEdit::editingFinished, this, &PropertiesPanel::applyName);
@@ -186,7 +191,8 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, DesignCanvas& canvas,
         pl->addWidget(b);
         connect(b, &QCheckBox::toggled, this, [this] {
             if (!updating_)
-                doc_.setPictureFlags(keys(), stretched_->isChecked(), keepAspect_->isChecked(), center_->isChecked());
+                doc_.setPictureFlags(keys(), stretched_->isChecked(), keepAspect_->isChecked(),
+                                     center_->isChecked());
         });
     }
     layout->addWidget(pictureGroup_);
@@ -206,7 +212,8 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, DesignCanvas& canvas,
     layout->addWidget(shapeGroup_);
     lineGroup_ = new QGroupBox(QStringLiteral("Линия"), body_);
     auto* ll = new QVBoxLayout(lineGroup_);
-    diagonal_ = new QCheckBox(QStringLiteral("Наклонная (из левого верхнего угла в правый нижний)"), lineGroup_);
+    diagonal_ =
+        new QCheckBox(QStringLiteral("Наклонная (из левого верхнего угла в правый нижний)"), lineGroup_);
     ll->addWidget(diagonal_);
     connect(diagonal_, &QCheckBox::toggled, this, [this](bool on) {
         if (!updating_)
@@ -267,7 +274,9 @@ const DesignItem* PropertiesPanel::primary() const {
     return canvas_.selection().isEmpty() ? nullptr : doc_.item(canvas_.selection().front());
 }
 
-QStringList PropertiesPanel::keys() const { return canvas_.selection(); }
+QStringList PropertiesPanel::keys() const {
+    return canvas_.selection();
+}
 
 void PropertiesPanel::fillVariableMenu() {
     variables_->clear();
@@ -293,8 +302,8 @@ void PropertiesPanel::insertVariable(const QString& name) {
 void PropertiesPanel::loadPicture() {
     if (!primary())
         return;
-    const QString path = dialogs_.openFile(
-        QStringLiteral("Изображения (*.bmp *.png *.jpg *.jpeg);;Все файлы (*)"), QString());
+    const QString path =
+        dialogs_.openFile(QStringLiteral("Изображения (*.bmp *.png *.jpg *.jpeg);;Все файлы (*)"), QString());
     if (path.isEmpty())
         return;
     QFile f(path);
@@ -333,10 +342,18 @@ void PropertiesPanel::applyGeometry(int which) {
     QRectF r = item->rectMm();
     const double v = geometry_[which]->value();
     switch (which) {
-    case 0: r.moveLeft(v); break;
-    case 1: r.moveTop(v); break;
-    case 2: r.setWidth(v); break;
-    case 3: r.setHeight(v); break;
+    case 0:
+        r.moveLeft(v);
+        break;
+    case 1:
+        r.moveTop(v);
+        break;
+    case 2:
+        r.setWidth(v);
+        break;
+    case 3:
+        r.setHeight(v);
+        break;
     }
     doc_.setRectMm(keys(), r, which == 0, which == 1, which == 2, which == 3);
 }
@@ -346,7 +363,8 @@ void PropertiesPanel::applyFont() {
     if (updating_ || !item)
         return;
     FontSpec f = item->object.font;
-    // A font the system lacks shows as another family: keep the template's name unless the operator chose one.
+    // A font the system lacks shows as another family: keep the template's name unless the operator chose
+    // one.
     if (fontName_->currentFont().family() != shownFamily_)
         f.name = fontName_->currentFont().family();
     f.height = -int(std::lround(fontSize_->value() * 96.0 / 72.0));
@@ -371,7 +389,9 @@ void PropertiesPanel::chooseColor(int which) {
     if (!item)
         return;
     static const char* const titles[] = {"Цвет текста", "Цвет рамки", "Цвет заливки"};
-    const QColor initial = which == 0 ? item->object.font.color : which == 1 ? item->object.frame.color : item->object.fill;
+    const QColor initial = which == 0   ? item->object.font.color
+                           : which == 1 ? item->object.frame.color
+                                        : item->object.fill;
     const std::optional<QColor> c = prompts_.chooseColor(initial, QString::fromUtf8(titles[which]));
     if (!c)
         return;
@@ -409,7 +429,8 @@ void PropertiesPanel::refresh() {
     updating_ = true;
     const ReportObject& o = item->object;
     const bool single = canvas_.selection().size() == 1;
-    kind_->setText(single ? kindName(o) : QStringLiteral("выбрано объектов: %1").arg(canvas_.selection().size()));
+    kind_->setText(single ? kindName(o)
+                          : QStringLiteral("выбрано объектов: %1").arg(canvas_.selection().size()));
     name_->setEnabled(single);
     if (name_->text() != o.name)
         name_->setText(o.name);

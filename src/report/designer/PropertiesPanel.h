@@ -19,9 +19,9 @@ class QToolButton;
 // several objects selected it applies to each of them that has the property.
 class PropertiesPanel : public QWidget {
     Q_OBJECT
-public:
-    PropertiesPanel(DesignDocument& document, DesignCanvas& canvas, Dialogs& dialogs, DesignerPrompts& prompts,
-                    QWidget* parent = nullptr);
+  public:
+    PropertiesPanel(DesignDocument& document, DesignCanvas& canvas, Dialogs& dialogs,
+                    DesignerPrompts& prompts, QWidget* parent = nullptr);
 
     QLineEdit* nameEdit() const { return name_; }
     QDoubleSpinBox* geometry(int i) const { return geometry_[i]; } // 0 left, 1 top, 2 width, 3 height
@@ -41,7 +41,7 @@ public:
     void loadPicture();
     void refresh();
 
-private:
+  private:
     const DesignItem* primary() const;
     QStringList keys() const;
     void fillVariableMenu();
