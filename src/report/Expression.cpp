@@ -25,6 +25,7 @@ Value fromText(const QString& text) {
 class Parser {
   public:
     Parser(const QString& s, const NameResolver& resolve) : s_(s), resolve_(resolve) {}
+    static constexpr int kMaxDepth = 64;
 
     Value parseAll() {
         Value v = parseSum();
@@ -62,8 +63,11 @@ class Parser {
         if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
             return fromText(parseQuoted(c));
         if (c == QLatin1Char('(')) {
+            if (++depth_ > kMaxDepth)
+                throw ExpressionError{QStringLiteral("скобки вложены слишком глубоко")};
             ++pos_;
             Value v = parseSum();
+            --depth_;
             skipBlanks();
             if (pos_ >= s_.size() || s_[pos_] != QLatin1Char(')'))
                 throw ExpressionError{QStringLiteral("нет закрывающей скобки")};
@@ -123,6 +127,7 @@ class Parser {
     const QString& s_;
     const NameResolver& resolve_;
     qsizetype pos_ = 0;
+    int depth_ = 0; // open brackets
 };
 
 // Delphi date/time patterns to Qt's: minutes are "nn" there.

@@ -1,5 +1,6 @@
 #include "report/Fr3Document.h"
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -13,12 +14,39 @@ QString decodeBytes(const QByteArray& bytes) {
     return ansi.isValid() ? ansi(bytes) : QString::fromLatin1(bytes);
 }
 
+// Templates nest pages, bands and objects a few levels deep; far deeper nesting is a broken or
+// hostile file, and the reader and writer walk the tree recursively.
+constexpr int kMaxNesting = 64;
+
+// The deepest element nesting, walked without recursion.
+int nestingDepth(const pugi::xml_document& doc) {
+    int depth = 0, deepest = 0;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        if (n.first_child()) {
+            n = n.first_child();
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
+    return deepest;
+}
+
 void writeRawAttributes(QByteArray& out, pugi::xml_node node) {
     for (pugi::xml_attribute a : node.attributes()) {
         out += ' ';
         out += a.name();
         out += "=\"";
-        out += a.value();
+        // Values are kept as the file spells them; one that came in single quotes may hold '"'.
+        QByteArray value(a.value());
+        value.replace('"', "&quot;");
+        out += value;
         out += '"';
     }
 }
@@ -84,6 +112,11 @@ bool Fr3Document::parse(const QByteArray& bytes, QString* error) {
         *error = QStringLiteral("ошибка XML в позиции %1: %2")
                      .arg(qlonglong(r.offset) + start)
                      .arg(QString::fromUtf8(r.description()));
+        return false;
+    }
+    if (nestingDepth(doc_) > kMaxNesting) {
+        doc_.reset();
+        *error = QStringLiteral("элементы XML вложены глубже %1 уровней").arg(kMaxNesting);
         return false;
     }
     oldFormat_ = false;

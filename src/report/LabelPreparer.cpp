@@ -5,6 +5,9 @@
 
 namespace {
 
+// A label never needs more rows than this; a larger RowCount is a broken template.
+constexpr int kMaxBandRows = 10000;
+
 struct PlacedBand {
     const ReportBand* band;
     double top;
@@ -46,6 +49,12 @@ void layoutPage(const ReportPage& page, std::vector<PageLayout>& out) {
                 continue;
             // Without data, a master data band prints RowCount times.
             const int times = kind == BandKind::MasterData ? (b.hasDataSet ? 0 : b.rowCount) : 1;
+            if (times > kMaxBandRows)
+                throw AppError(QStringLiteral("Полоса %1 печатается %2 раз: больше %3 строк шаблон этикетки "
+                                              "напечатать не может")
+                                   .arg(b.name)
+                                   .arg(times)
+                                   .arg(kMaxBandRows));
             for (int i = 0; i < times; ++i)
                 flow.push_back({&b, i + 1});
         }

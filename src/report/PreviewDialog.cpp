@@ -128,6 +128,9 @@ PrintResult PreviewDialog::printPages() {
         return print_(this);
     } catch (const AppError& e) {
         QMessageBox::critical(this, QApplication::applicationDisplayName(), e.message());
+    } catch (const std::exception& e) {
+        // Nothing may cross the event loop of the preview window.
+        QMessageBox::critical(this, QApplication::applicationDisplayName(), QString::fromLocal8Bit(e.what()));
     }
     return PrintResult::Cancelled;
 }

@@ -68,6 +68,9 @@ bool standardPaper(int code, double* w, double* h) {
 
 // Reader of the Delphi property stream that older templates keep in the root's PropData.
 class PropStream {
+    static constexpr int kMaxDepth = 64;
+    int depth_ = 0;
+
   public:
     explicit PropStream(QByteArray bytes) : b_(std::move(bytes)) {}
     bool atEnd() const { return pos_ >= b_.size(); }
@@ -120,7 +123,15 @@ class PropStream {
                 *str = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), n).toUtf8();
             return true;
         }
-        case 0x01: // list of values until a 00
+        case 0x01: { // list of values until a 00
+            // Lists nest; a crafted file must not nest them deeper than the stack allows.
+            if (depth_ >= kMaxDepth)
+                return false;
+            ++depth_;
+            struct Leave {
+                int& d;
+                ~Leave() { --d; }
+            } leave{depth_};
             while (!atEnd() && b_[pos_] != 0) {
                 QByteArray inner;
                 if (b_[pos_] == 0x01) { // a collection item: values until its own 00
@@ -142,6 +153,7 @@ class PropStream {
             }
             ++pos_;
             return true;
+        }
         default:
             return false;
         }
