@@ -228,6 +228,8 @@ void Tmainform::btn_read_kis_dbClick() {
         dialogs_->message(QStringLiteral("Отсутствует файл БД ") + QDir::toNativeSeparators(path));
         return;
     }
+    // Scans waiting for their labels meant rows of the table being replaced.
+    dropPendingScans();
     tablefile::load(*table_, path);
     // Codes printed in any earlier run come back marked, so no scan prints them again.
     markPrintedFromJournal();

@@ -109,11 +109,15 @@ void Tmainform::Edit4KeyPress(QChar key) {
                                                              {chbx_auto_print_doc, LabelKind::Sticker},
                                                              {chbx_print_svod, LabelKind::Svod}};
         QTimer* timers[] = {&Timer_print_kis2, &Timer_print_sticker2, &Timer_print_svod};
+        auto ticket = std::make_shared<ScanTicket>();
+        ticket->row = idx_table;
+        ticket->code = table_->cell(3, idx_table);
+        ticket->printsAtScan = printJournal().printCount(ticket->code);
         for (auto [box, kind] : switches) {
             if (!box->isChecked())
                 continue;
             // The row is this scan's own: later scans pass it by until its labels were tried.
-            scannedRows_[int(kind)].push_back(idx_table);
+            scannedRows_[int(kind)].push_back(ticket);
             ++takenRows_[idx_table];
             enableTimer(*timers[int(kind)]);
         }
@@ -132,6 +136,10 @@ int Tmainform::Search_in_table(const QString& SHKOD) {
             continue;
         if (takenRows_.count(r))
             continue;
+        // A mark cleared by hand does not make a printed code printable again.
+        const QString code = table_->cell(3, r);
+        if (!code.isEmpty() && printJournal().printCount(code) > 0)
+            continue;
         Write_log(QStringLiteral("Нашли не распечатанный КИЗ в строке") + QString::number(r));
         sg_kis->selectRow(r);
         return r;
@@ -142,17 +150,16 @@ int Tmainform::Search_in_table(const QString& SHKOD) {
 // ---- Timers -------------------------------------------------------------------------------
 
 void Tmainform::firePrintTimer(LabelKind kind) {
-    std::deque<int> rows;
-    rows.swap(scannedRows_[int(kind)]);
+    std::deque<std::shared_ptr<ScanTicket>> tickets;
+    tickets.swap(scannedRows_[int(kind)]);
     const int stickerLine = kind == LabelKind::Svod ? 4 : kind == LabelKind::Sticker ? 3 : 0;
-    if (rows.empty()) { // started by hand, not by a scan: the current row, as a click would
+    if (tickets.empty()) { // started by hand, not by a scan: the current row, as a click would
         const int row = sg_kis->currentRow();
-        runCommand(
-            [this, kind, row, stickerLine] { labelCommand(kind, EngineAction::Print, row, stickerLine); });
+        runCommand([this, kind, row, stickerLine] { labelCommand(kind, EngineAction::Print, row, stickerLine); });
         return;
     }
-    for (int row : rows) {
-        runCommand([this, kind, row, stickerLine] {
+    for (std::shared_ptr<ScanTicket>& ticket : tickets) {
+        runCommand([this, kind, ticket, stickerLine] {
             // Whatever happens to the label, the scan's hold on its row ends here.
             struct Release {
                 Tmainform* w;
@@ -162,10 +169,18 @@ void Tmainform::firePrintTimer(LabelKind kind) {
                     if (it != w->takenRows_.end() && --it->second <= 0)
                         w->takenRows_.erase(it);
                 }
-            } release{this, row};
-            labelCommand(kind, EngineAction::Print, row, stickerLine);
+            } release{this, ticket->row};
+            labelCommand(kind, EngineAction::Print, ticket->row, stickerLine, ticket.get());
         });
     }
+}
+
+void Tmainform::dropPendingScans() {
+    for (QTimer* t : {&Timer_print_kis2, &Timer_print_sticker2, &Timer_print_svod})
+        t->stop();
+    for (auto& pending : scannedRows_)
+        pending.clear();
+    takenRows_.clear();
 }
 
 void Tmainform::Timer_print_kis2Timer() {
@@ -251,17 +266,31 @@ void Tmainform::loadTemplate(const QString& fileName, EngineAction action) {
     rep1->loadFromFile(path);
 }
 
-void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, int stickerFromLine) {
+void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, int stickerFromLine,
+                             ScanTicket* ticket) {
+    const bool carriesCode = kind != LabelKind::Sticker;
+    if (ticket && carriesCode) {
+        // A scan prints its code once: not when the table changed under it, nor when the code
+        // was printed by another command since the scan.
+        const bool sameCode = table_->cell(3, row) == ticket->code;
+        if (!sameCode || printJournal().printCount(ticket->code) != ticket->printsAtScan + ticket->ownPrints) {
+            Write_log(QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
+                      ticket->code);
+            return;
+        }
+    }
     if (kind != LabelKind::Kiz)
         stickerStep(labelVariables, showAndSplit(*RichEdit1, table_->cell(7, row)), stickerFromLine);
-    if (kind != LabelKind::Sticker) {
+    if (carriesCode) {
         pictureStepFor(row);
         kizStep(labelVariables, showAndSplit(*RichEdit2, table_->cell(10, row)), *table_, row);
     }
     loadTemplate(QString::fromLatin1(kTemplateFiles[int(kind)]), action);
     switch (action) {
     case EngineAction::Preview:
-        rep1->preview(this);
+        // A label printed from the preview window is a print like any other.
+        for (int printed = rep1->preview(this); printed > 0; --printed)
+            labelPrinted(kind, row, nullptr);
         return;
     case EngineAction::Design:
         runLabelDesigner(this, rep1->fileName(), *dialogs_,
@@ -270,8 +299,12 @@ void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, int s
     case EngineAction::Print:
         break;
     }
-    if (rep1->print(this) != Report::PrintResult::Printed)
-        return; // cancelled in the print dialog: nothing came out
+    if (rep1->print(this) == Report::PrintResult::Printed)
+        labelPrinted(kind, row, ticket);
+    // Otherwise cancelled in the print dialog, or no template: nothing came out.
+}
+
+void Tmainform::labelPrinted(LabelKind kind, int row, ScanTicket* ticket) {
     switch (kind) {
     case LabelKind::Kiz:
         recordCodePrinted(row, QStringLiteral("КИЗ"));
@@ -281,13 +314,15 @@ void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, int s
     case LabelKind::Sticker:
         Write_log(QStringLiteral("Отпечатали стикер с артикулом ") + labelVariables.MyArtStick);
         raiseCounter(se_count_print);
-        break;
+        return;
     case LabelKind::Svod:
         recordCodePrinted(row, QStringLiteral("этикетка"));
         Write_log(QStringLiteral("Отпечатали этикетку с КИЗ ") + labelVariables.MyFullKiz);
         raiseCounter(se_count_print_etc);
         break;
     }
+    if (ticket)
+        ++ticket->ownPrints;
 }
 
 void Tmainform::recordCodePrinted(int row, const QString& label) {

@@ -172,7 +172,18 @@ class Tmainform : public QMainWindow {
     enum class LabelKind { Kiz = 0, Sticker = 1, Svod = 2 };
     enum class EngineAction { Print, Preview, Design };
     void setUpPrintStation();
-    void labelCommand(LabelKind kind, EngineAction action, int row, int stickerFromLine = 0);
+    // One successful scan: its row and code, and how many prints of the code the journal held
+    // then, so that its labels can tell whether anyone else printed the code since.
+    struct ScanTicket {
+        int row = 0;
+        QString code;
+        int printsAtScan = 0;
+        int ownPrints = 0;
+    };
+    void labelCommand(LabelKind kind, EngineAction action, int row, int stickerFromLine = 0,
+                      ScanTicket* ticket = nullptr);
+    void labelPrinted(LabelKind kind, int row, ScanTicket* ticket);
+    void dropPendingScans();
     void pictureStepFor(int row);
     void loadTemplate(const QString& fileName, EngineAction action);
     void recordCodePrinted(int row, const QString& label);
@@ -186,8 +197,8 @@ class Tmainform : public QMainWindow {
     std::unique_ptr<PrintJournal> journal_;
     bool commandRunning_ = false;
     std::deque<std::function<void()>> waitingCommands_;
-    // Rows that scans have taken, per label kind, until their labels have been tried.
-    std::deque<int> scannedRows_[3];
+    // Scans waiting for their labels, per label kind; a scan's row stays taken until then.
+    std::deque<std::shared_ptr<ScanTicket>> scannedRows_[3];
     std::map<int, int> takenRows_;
 
     QString my_dir_;

@@ -99,12 +99,12 @@ Report::PrintResult Report::print(QWidget* parent) {
     return backend->print(job, parent);
 }
 
-void Report::preview(QWidget* parent) {
+int Report::preview(QWidget* parent) {
     if (template_->isEmpty())
-        return;
+        return 0;
     const PreparedReport pages = prepare();
     if (pages.pageCount() == 0)
-        return;
+        return 0;
     PrintJob job;
     job.pages = &pages;
     job.printerName = template_->printOptions().printer;
@@ -112,9 +112,18 @@ void Report::preview(QWidget* parent) {
     job.showDialog = true; // printing from the preview always asks
     job.title = jobTitle();
     std::shared_ptr<PrintBackend> backend = backend_ ? backend_ : PrintBackend::processBackend();
+    int printed = 0;
     PreviewDialog dialog(
-        pages, jobTitle(), [backend, job](QWidget* owner) { return backend->print(job, owner); }, parent);
+        pages, jobTitle(),
+        [backend, job, &printed](QWidget* owner) {
+            const PrintResult result = backend->print(job, owner);
+            if (result == PrintResult::Printed)
+                ++printed;
+            return result;
+        },
+        parent);
     dialog.run();
+    return printed;
 }
 
 void Report::renderToPdf(const QString& path) {

@@ -64,7 +64,8 @@ class Report {
     PrintResult print(QWidget* parent);
     // Prepares and shows the modal, maximized preview window at 100 %; returns when it closes.
     // An empty report shows nothing.
-    void preview(QWidget* parent);
+    // Returns how many times the operator printed the label from the preview window.
+    int preview(QWidget* parent);
     // Prepares and exports as PDF; throws AppError on failure or an empty report.
     void renderToPdf(const QString& path);
     // Prepares and renders one page (0-based) at `dpi`; a null image when there is no such page.

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -254,4 +255,58 @@ TEST(PrintStation, ClosingTheWindowBeforeTheTimerFiresPrintsNothing) {
     d.window.reset();
     QTest::qWait(1000);
     EXPECT_EQ(d.printer->jobCount(), 0);
+}
+
+TEST(PrintStation, ALabelPrintedFromThePreviewIsJournalledAndMarked) {
+    Desk d;
+    Tmainform& w = d.open();
+    PreviewDialog::setShownHook([](PreviewDialog& dlg) {
+        dlg.printPages();
+        dlg.reject();
+    });
+    w.SpeedButton1->click();
+    PreviewDialog::setShownHook({});
+    ASSERT_EQ(d.printer->jobCount(), 1);
+    EXPECT_FALSE(w.table().cell(8, 1).isEmpty());
+    EXPECT_EQ(PrintJournal(d.dir.path("table_prints.sqlite")).printCount(kizCode(1)), 1);
+    w.chbx_auto_print->setChecked(true);
+    d.scan(kBarcode);
+    QTest::qWait(1100);
+    ASSERT_EQ(d.printer->jobCount(), 2);
+    EXPECT_EQ(d.printedCode(1), kizCode(2)); // the scan did not print the previewed code again
+}
+
+TEST(PrintStation, AScanDoesNotPrintACodeThatWasPrintedWhileItWaited) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.chbx_auto_print->setChecked(true);
+    w.chbx_print_svod->setChecked(true);
+    d.scan(kBarcode);
+    w.btn_print_kis->click(); // the operator prints the scanned row by hand meanwhile
+    QTest::qWait(1100);
+    // The hand-made KIZ label and nothing more carries code 1: the scan's own labels stand back.
+    ASSERT_EQ(d.printer->jobCount(), 1);
+    EXPECT_EQ(PrintJournal(d.dir.path("table_prints.sqlite")).printCount(kizCode(1)), 1);
+    EXPECT_TRUE(d.logLines().last().contains(kizCode(1)));
+}
+
+TEST(PrintStation, AMarkClearedByHandDoesNotReopenAPrintedCode) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.btn_print_kis->click();
+    w.table().setCell(8, 1, QString());
+    d.scan(kBarcode);
+    EXPECT_EQ(w.idx_table, 2);
+}
+
+TEST(PrintStation, ReloadingTheTableDropsScansThatWait) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.chbx_auto_print->setChecked(true);
+    d.scan(kBarcode);
+    w.btn_read_kis_db->click();
+    QTest::qWait(1100);
+    EXPECT_EQ(d.printer->jobCount(), 0);
+    d.scan(kBarcode); // row 1 is free again: its scan never printed
+    EXPECT_EQ(w.idx_table, 1);
 }
