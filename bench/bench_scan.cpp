@@ -62,16 +62,23 @@ void BM_ScanToPrintJob(benchmark::State& state) {
     Tmainform w(setup);
     w.btn_read_kis_dbClick();
     const bool combined = state.range(0) == 1;
+    int scan = 0;
     for (auto _ : state) {
-        w.Edit4->setText(QStringLiteral("2999999999999"));
+        // Every scan is a new product in the last row, with a code never printed before.
+        state.PauseTiming();
+        ++scan;
+        const QString barcode = QStringLiteral("29%1").arg(scan, 11, 10, QLatin1Char('0'));
+        w.table().setCell(5, bench::kRows, barcode);
+        w.table().setCell(3, bench::kRows,
+                          QStringLiteral("0102999999999999215'Zz%1").arg(scan, 7, 10, QLatin1Char('0')));
+        w.table().setCell(8, bench::kRows, QString());
+        state.ResumeTiming();
+        w.Edit4->setText(barcode);
         w.Edit4KeyPress(QChar(13));
         if (combined)
             w.Timer_print_svodTimer();
         else
             w.Timer_print_kis2Timer();
-        state.PauseTiming();
-        w.table().setCell(8, bench::kRows, QString()); // the same row is unprinted again
-        state.ResumeTiming();
     }
     if (backend->jobs != int(state.iterations()))
         state.SkipWithError("not every scan reached the printer");

@@ -155,7 +155,8 @@ void Tmainform::firePrintTimer(LabelKind kind) {
     const int stickerLine = kind == LabelKind::Svod ? 4 : kind == LabelKind::Sticker ? 3 : 0;
     if (tickets.empty()) { // started by hand, not by a scan: the current row, as a click would
         const int row = sg_kis->currentRow();
-        runCommand([this, kind, row, stickerLine] { labelCommand(kind, EngineAction::Print, row, stickerLine); });
+        runCommand(
+            [this, kind, row, stickerLine] { labelCommand(kind, EngineAction::Print, row, stickerLine); });
         return;
     }
     for (std::shared_ptr<ScanTicket>& ticket : tickets) {
@@ -273,7 +274,8 @@ void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, int s
         // A scan prints its code once: not when the table changed under it, nor when the code
         // was printed by another command since the scan.
         const bool sameCode = table_->cell(3, row) == ticket->code;
-        if (!sameCode || printJournal().printCount(ticket->code) != ticket->printsAtScan + ticket->ownPrints) {
+        if (!sameCode ||
+            printJournal().printCount(ticket->code) != ticket->printsAtScan + ticket->ownPrints) {
             Write_log(QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
                       ticket->code);
             return;

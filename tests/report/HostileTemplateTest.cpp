@@ -8,11 +8,13 @@ namespace {
 const QByteArray kProlog = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
 
 QByteArray page(const QByteArray& inside) {
-    return kProlog + "<TfrxReport><TfrxReportPage Name=\"Page1\">" + inside + "</TfrxReportPage></TfrxReport>";
+    return kProlog + "<TfrxReport><TfrxReportPage Name=\"Page1\">" + inside +
+           "</TfrxReportPage></TfrxReport>";
 }
 
 QByteArray memo(const QByteArray& text) {
-    return "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" Text=\"" + text + "\"/>";
+    return "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" Text=\"" + text +
+           "\"/>";
 }
 
 } // namespace
@@ -25,12 +27,15 @@ TEST(HostileTemplates, DeepNestingIsRefusedAtEveryLevel) {
         bool refusedOnLoad; // otherwise preparing it fails, or (property lists) the broken list is dropped
     };
     const Case cases[] = {
-        {"nested elements", kProlog + QByteArray("<TfrxReport>") + QByteArray("<a>").repeated(deep) +
-                                QByteArray("</a>").repeated(deep) + "</TfrxReport>",
+        {"nested elements",
+         kProlog + QByteArray("<TfrxReport>") + QByteArray("<a>").repeated(deep) +
+             QByteArray("</a>").repeated(deep) + "</TfrxReport>",
          true},
         {"nested property lists",
-         kProlog + "<TfrxReport PropData=\"095661726961626C6573" + QByteArray("01").repeated(deep) + "\"/>", false},
-        {"nested brackets", page(memo("[" + QByteArray("(").repeated(deep) + "1" + QByteArray(")").repeated(deep) + "]")),
+         kProlog + "<TfrxReport PropData=\"095661726961626C6573" + QByteArray("01").repeated(deep) + "\"/>",
+         false},
+        {"nested brackets",
+         page(memo("[" + QByteArray("(").repeated(deep) + "1" + QByteArray(")").repeated(deep) + "]")),
          false},
     };
     for (const Case& c : cases) {
@@ -48,16 +53,17 @@ TEST(HostileTemplates, DeepNestingIsRefusedAtEveryLevel) {
 
 TEST(HostileTemplates, AHugeRowCountIsAnErrorNotAnEndlessLabel) {
     Report report;
-    report.loadFromBytes(page("<TfrxMasterData Name=\"MD\" Height=\"10\" RowCount=\"2000000000\">" + memo("x") +
-                              "</TfrxMasterData>"),
+    report.loadFromBytes(page("<TfrxMasterData Name=\"MD\" Height=\"10\" RowCount=\"2000000000\">" +
+                              memo("x") + "</TfrxMasterData>"),
                          QStringLiteral("test"));
     EXPECT_THROW(report.prepare(), AppError);
 }
 
 TEST(HostileTemplates, ASingleQuotedValueWithADoubleQuoteSavesAsXml) {
     Report report;
-    report.loadFromBytes(page("<TfrxMemoView Name='a\"b' Left=\"0\" Top=\"0\" Width=\"10\" Height=\"5\" Text=\"x\"/>"),
-                         QStringLiteral("test"));
+    report.loadFromBytes(
+        page("<TfrxMemoView Name='a\"b' Left=\"0\" Top=\"0\" Width=\"10\" Height=\"5\" Text=\"x\"/>"),
+        QStringLiteral("test"));
     const QByteArray saved = report.model().save();
     Report again;
     EXPECT_NO_THROW(again.loadFromBytes(saved, QStringLiteral("saved")));
