@@ -105,6 +105,17 @@ void writeProfileString(const QString& file, const QString& section, const QStri
             text = decodeFile(f.readAll(), &encoding);
         }
     }
+    if (encoding == FileEncoding::Ansi) {
+        // The file is in the ANSI code page: a character it lacks would come back as "?", and a
+        // path would then lead nowhere. Say so instead of writing a wrong value.
+        ansi::Unmappable lost;
+        ansi::encode(key + value, &lost);
+        if (lost.count > 0)
+            throw AppError(
+                QStringLiteral("Значение «%1» ключа %2 нельзя записать в файл настроек %3: символа «%4» "
+                               "нет в кодировке Windows-1251")
+                    .arg(value, key, QDir::toNativeSeparators(file), QString::fromUcs4(&lost.first, 1)));
+    }
     const QString keyLine = key + u'=' + value;
 
     // Lines with their positions: [begin, end) is the text, next is where the following line starts.

@@ -109,3 +109,18 @@ TEST(ProfileString, NewKeyAfterALastLineWithoutLineFeed) {
         EXPECT_EQ(readProfileString(ini, "Options", "auto", ""), QStringLiteral("1"));
     }
 }
+
+TEST(ProfileString, AValueTheCodePageCannotHoldIsRefusedNotMangled) {
+    TestDir dir;
+    const QString ini = dir.path("t.ini");
+    writeProfileString(ini, "Files", "e_kis_dir", QStringLiteral("/srv/КИЗ"));
+    try {
+        writeProfileString(ini, "Files", "e_file_doc", QStringLiteral("/srv/Größe.docx"));
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("«ö»"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("e_file_doc"))) << e.what();
+    }
+    EXPECT_EQ(readProfileString(ini, "Files", "e_file_doc", "none"), QStringLiteral("none"));
+    EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""), QStringLiteral("/srv/КИЗ"));
+}
