@@ -125,7 +125,7 @@ void Tmainform::readOptions() {
     // keys after it are still read.
     const auto readIndex = [this](const char* key, QComboBox* selector) {
         guarded([&] {
-            const QString text = trimSetting(readstrini(kOptions, QString::fromLatin1(key), QString()));
+            const QString text = trimControls(readstrini(kOptions, QString::fromLatin1(key), QString()));
             if (text.isEmpty())
                 return;
             const int index = settingToInt(text);
@@ -138,13 +138,13 @@ void Tmainform::readOptions() {
     readIndex("cb_nom", cb_nom);
     readIndex("cb_kis_shkod", cb_kis_shkod);
     guarded([&] {
-        const QString text = trimSetting(readstrini(kOptions, QStringLiteral("auto"), QString()));
+        const QString text = trimControls(readstrini(kOptions, QStringLiteral("auto"), QString()));
         if (!text.isEmpty())
             chbx_auto->setChecked(text == QStringLiteral("1"));
     });
     readIndex("cb_kol", cb_kol);
     guarded([&] {
-        const QString text = trimSetting(readstrini(kOptions, QStringLiteral("se_list"), QString()));
+        const QString text = trimControls(readstrini(kOptions, QStringLiteral("se_list"), QString()));
         if (!text.isEmpty())
             se_list->setValue(settingToInt(text)); // the spin field holds it within 1 to 9
     });
@@ -152,7 +152,7 @@ void Tmainform::readOptions() {
 
 void Tmainform::readFiles() {
     const auto readPath = [this](QLineEdit* field) {
-        const QString text = trimSetting(readstrini(kFiles, field->objectName(), QString()));
+        const QString text = trimControls(readstrini(kFiles, field->objectName(), QString()));
         if (!text.isEmpty())
             field->setText(text);
     };

@@ -8,6 +8,7 @@
 #include "print/ZintBarcodeComponent.h"
 #include "report/Report.h"
 #include "report/designer/LabelDesigner.h"
+#include "settings/SettingValue.h"
 #include "table/TableGrid.h"
 #include "table/WorkingTable.h"
 #include <QCheckBox>
@@ -86,13 +87,7 @@ void Tmainform::Edit4KeyPress(QChar key) {
             return; // an Enter in an empty field (a scanner's extra Enter) searches nothing
         if (!key_str.isEmpty())
             Edit4->setText(key_str.left(13));
-        QString search = Edit4->text();
-        qsizetype b = 0, e = search.size();
-        while (b < e && search[b].unicode() <= 32)
-            ++b;
-        while (e > b && search[e - 1].unicode() <= 32)
-            --e;
-        search = search.mid(b, e - b);
+        const QString search = trimControls(Edit4->text());
         if (search.isEmpty()) {
             // Only blanks: that would find a row without a barcode and print its code.
             Edit4->selectAll();

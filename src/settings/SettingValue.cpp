@@ -1,7 +1,7 @@
 #include "settings/SettingValue.h"
 #include "platform/AppError.h"
 
-QString trimSetting(const QString& text) {
+QString trimControls(const QString& text) {
     qsizetype b = 0, e = text.size();
     while (b < e && text[b].unicode() <= 32)
         ++b;

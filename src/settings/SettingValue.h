@@ -1,8 +1,9 @@
 #pragma once
 #include <QString>
 
-// Removes leading and trailing blanks and control characters (codes up to 32).
-QString trimSetting(const QString& text);
+// Removes leading and trailing blanks and control characters (codes up to 32), as settings
+// values and scanned codes are trimmed.
+QString trimControls(const QString& text);
 
 // A whole decimal number with an optional sign; throws AppError
 // "'<text>' is not a valid integer value" otherwise.

@@ -74,7 +74,7 @@ TEST(ProfileString, SettingsFileNameFollowsTheExecutable) {
 TEST(SettingValue, WholeDecimalNumbersOnly) {
     EXPECT_EQ(settingToInt("7"), 7);
     EXPECT_EQ(settingToInt("-1"), -1);
-    EXPECT_EQ(settingToInt(trimSetting(QStringLiteral(" \t7 \r"))), 7);
+    EXPECT_EQ(settingToInt(trimControls(QStringLiteral(" \t7 \r"))), 7);
     for (const char* bad : {"abc", "7a", "0x10", "", "1 2", "99999999999"}) {
         try {
             settingToInt(QString::fromLatin1(bad));
