@@ -1,6 +1,8 @@
 #include "report/Fr3Document.h"
 #include <QStringDecoder>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -148,6 +150,14 @@ double Fr3Document::number(pugi::xml_node node, const char* name, double fallbac
     if (a.empty() || !parseFrNumber(QString::fromLatin1(a.value()), &v))
         return fallback;
     return v;
+}
+
+int Fr3Document::integer(pugi::xml_node node, const char* name, int fallback) const {
+    const double v = number(node, name, fallback);
+    // A file may hold any number; only those an int can take are taken as they are.
+    if (std::isnan(v))
+        return fallback;
+    return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 bool Fr3Document::boolean(pugi::xml_node node, const char* name, bool fallback) const {

@@ -23,6 +23,8 @@ class Fr3Document {
     QString text(pugi::xml_node node, const char* name, const QString& fallback = QString()) const;
     bool has(pugi::xml_node node, const char* name) const { return !node.attribute(name).empty(); }
     double number(pugi::xml_node node, const char* name, double fallback) const;
+    // A whole number, held within the range of int (out-of-range values are clamped).
+    int integer(pugi::xml_node node, const char* name, int fallback) const;
     bool boolean(pugi::xml_node node, const char* name, bool fallback) const;
     // Sets an attribute from plain text (escaped here), adding it at the end when absent.
     static void setText(pugi::xml_node node, const char* name, const QString& value);

@@ -247,7 +247,7 @@ void ReportTemplate::load(const QByteArray& bytes, const QString& what) {
             QStringLiteral("Файл %1 не является шаблоном этикетки: нет элемента TfrxReport").arg(what));
     }
     printOptions_.printer = document_.text(root, "PrintOptions.Printer", QStringLiteral("Default"));
-    printOptions_.copies = qMax(1, int(document_.number(root, "PrintOptions.Copies", 1)));
+    printOptions_.copies = qMax(1, document_.integer(root, "PrintOptions.Copies", 1));
     printOptions_.showDialog = document_.boolean(root, "PrintOptions.ShowDialog", true);
     script_ = document_.text(root, "ScriptText.Text");
     readVariables(root);
@@ -296,9 +296,9 @@ FontSpec ReportTemplate::readFont(pugi::xml_node node, const FontSpec& parentFon
         return parentFont;
     FontSpec f;
     f.name = document_.text(node, "Font.Name", f.name);
-    f.height = int(document_.number(node, "Font.Height", f.height));
-    f.style = int(document_.number(node, "Font.Style", 0));
-    f.color = colorFromTColor(qint64(document_.number(node, "Font.Color", 0)));
+    f.height = document_.integer(node, "Font.Height", f.height);
+    f.style = document_.integer(node, "Font.Style", 0);
+    f.color = colorFromTColor(document_.integer(node, "Font.Color", 0));
     if (!f.color.isValid())
         f.color = Qt::black;
     return f;
@@ -306,8 +306,8 @@ FontSpec ReportTemplate::readFont(pugi::xml_node node, const FontSpec& parentFon
 
 FrameSpec ReportTemplate::readFrame(pugi::xml_node node) const {
     FrameSpec f;
-    f.sides = int(document_.number(node, "Frame.Typ", 0));
-    f.color = colorFromTColor(qint64(document_.number(node, "Frame.Color", 0)));
+    f.sides = document_.integer(node, "Frame.Typ", 0);
+    f.color = colorFromTColor(document_.integer(node, "Frame.Color", 0));
     f.width = document_.number(node, "Frame.Width", 1);
     f.style = penStyle(document_.text(node, "Frame.Style"));
     return f;
@@ -322,10 +322,10 @@ ReportObject ReportTemplate::buildObject(pugi::xml_node node, const FontSpec& pa
     o.name = d.text(node, "Name");
     o.rect = QRectF(d.number(node, "Left", 0), d.number(node, "Top", 0), d.number(node, "Width", 0),
                     d.number(node, "Height", 0));
-    o.visible = d.boolean(node, "Visible", true) && (int(d.number(node, "Visibility", 7)) & 4) != 0;
+    o.visible = d.boolean(node, "Visible", true) && (d.integer(node, "Visibility", 7) & 4) != 0;
     o.frame = readFrame(node);
     const char* fillAttr = d.has(node, "Fill.BackColor") ? "Fill.BackColor" : "Color";
-    o.fill = colorFromTColor(qint64(d.number(node, fillAttr, 0x1FFFFFFF)));
+    o.fill = colorFromTColor(d.integer(node, fillAttr, 0x1FFFFFFF));
     switch (o.kind) {
     case ObjectKind::Memo: {
         o.text = d.has(node, "Text") ? d.text(node, "Text") : d.text(node, "Memo.Text");
@@ -359,7 +359,7 @@ ReportObject ReportTemplate::buildObject(pugi::xml_node node, const FontSpec& pa
         o.keepAspectRatio = d.boolean(node, "KeepAspectRatio", true);
         o.center = d.boolean(node, "Center", false);
         o.transparent = d.boolean(node, "Transparent", false);
-        o.transparentColor = colorFromTColor(qint64(d.number(node, "TransparentColor", 0x1FFFFFFF)));
+        o.transparentColor = colorFromTColor(d.integer(node, "TransparentColor", 0x1FFFFFFF));
         o.highQuality = d.boolean(node, "HightQuality", false);
         break;
     case ObjectKind::Line:
@@ -388,7 +388,7 @@ void ReportTemplate::buildPage(pugi::xml_node node) {
     ReportPage p;
     p.name = d.text(node, "Name");
     p.landscape = d.text(node, "Orientation") == QLatin1String("poLandscape");
-    p.paperSize = int(d.number(node, "PaperSize", 9));
+    p.paperSize = d.integer(node, "PaperSize", 9);
     p.paperWidth = d.number(node, "PaperWidth", 210);
     p.paperHeight = d.number(node, "PaperHeight", 297);
     double w = 0, h = 0;
@@ -400,7 +400,7 @@ void ReportTemplate::buildPage(pugi::xml_node node) {
     p.topMargin = d.number(node, "TopMargin", 0);
     p.rightMargin = d.number(node, "RightMargin", 0);
     p.bottomMargin = d.number(node, "BottomMargin", 0);
-    p.color = colorFromTColor(qint64(d.number(node, "Color", 0x1FFFFFFF)));
+    p.color = colorFromTColor(d.integer(node, "Color", 0x1FFFFFFF));
     p.frame = readFrame(node);
     p.titleBeforeHeader = d.boolean(node, "TitleBeforeHeader", true);
     const FontSpec pageFont = readFont(node, FontSpec());
@@ -414,7 +414,7 @@ void ReportTemplate::buildPage(pugi::xml_node node) {
             b.name = d.text(child, "Name");
             b.height = d.number(child, "Height", 0);
             b.visible = d.boolean(child, "Visible", true);
-            b.rowCount = int(d.number(child, "RowCount", 0));
+            b.rowCount = d.integer(child, "RowCount", 0);
             b.hasDataSet = !d.text(child, "DataSet").isEmpty() || !d.text(child, "DataSetName").isEmpty();
             const FontSpec bandFont = readFont(child, pageFont);
             for (pugi::xml_node o : child.children()) {
