@@ -147,15 +147,12 @@ int Tmainform::Search_in_table(const QString& SHKOD) {
 void Tmainform::firePrintTimer(LabelKind kind) {
     std::deque<std::shared_ptr<ScanTicket>> tickets;
     tickets.swap(scannedRows_[int(kind)]);
-    const int stickerLine = kind == LabelKind::Svod ? 4 : kind == LabelKind::Sticker ? 3 : 0;
     if (tickets.empty()) { // started by hand, not by a scan: the current row, as a click would
-        const int row = sg_kis->currentRow();
-        runCommand(
-            [this, kind, row, stickerLine] { labelCommand(kind, EngineAction::Print, row, stickerLine); });
+        commandOnCurrentRow(kind, EngineAction::Print);
         return;
     }
     for (std::shared_ptr<ScanTicket>& ticket : tickets) {
-        runCommand([this, kind, ticket, stickerLine] {
+        runCommand([this, kind, ticket] {
             // Whatever happens to the label, the scan's hold on its row ends here.
             struct Release {
                 Tmainform* w;
@@ -166,7 +163,7 @@ void Tmainform::firePrintTimer(LabelKind kind) {
                         w->takenRows_.erase(it);
                 }
             } release{this, ticket->row};
-            labelCommand(kind, EngineAction::Print, ticket->row, stickerLine, ticket.get());
+            labelCommand(kind, EngineAction::Print, ticket->row, ticket.get());
         });
     }
 }
@@ -209,44 +206,41 @@ void Tmainform::runCommand(std::function<void()> command) {
 
 // ---- Label commands ---------------------------------------------------------------------
 
-void Tmainform::btn_print_kisClick() {
+void Tmainform::commandOnCurrentRow(LabelKind kind, EngineAction action) {
     const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Kiz, EngineAction::Print, row); });
+    runCommand([this, kind, action, row] { labelCommand(kind, action, row); });
+}
+
+void Tmainform::btn_print_kisClick() {
+    commandOnCurrentRow(LabelKind::Kiz, EngineAction::Print);
 }
 void Tmainform::btn_print_stickerClick() {
-    const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Sticker, EngineAction::Print, row, 3); });
+    commandOnCurrentRow(LabelKind::Sticker, EngineAction::Print);
 }
 void Tmainform::btn_print_svodClick() {
-    const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Svod, EngineAction::Print, row, 4); });
+    commandOnCurrentRow(LabelKind::Svod, EngineAction::Print);
 }
 void Tmainform::SpeedButton1Click() {
-    const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Kiz, EngineAction::Preview, row); });
+    commandOnCurrentRow(LabelKind::Kiz, EngineAction::Preview);
 }
 void Tmainform::SpeedButton2Click() {
-    const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Sticker, EngineAction::Preview, row, 3); });
+    commandOnCurrentRow(LabelKind::Sticker, EngineAction::Preview);
 }
 void Tmainform::SpeedButton3Click() {
-    const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Svod, EngineAction::Preview, row, 4); });
+    commandOnCurrentRow(LabelKind::Svod, EngineAction::Preview);
 }
 void Tmainform::btn_image_kisClick() {
-    const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Kiz, EngineAction::Design, row); });
+    commandOnCurrentRow(LabelKind::Kiz, EngineAction::Design);
 }
 void Tmainform::btn_image_stickerClick() {
-    const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Sticker, EngineAction::Design, row, 3); });
+    commandOnCurrentRow(LabelKind::Sticker, EngineAction::Design);
 }
 void Tmainform::SpeedButton4Click() {
-    const int row = sg_kis->currentRow();
-    runCommand([this, row] { labelCommand(LabelKind::Svod, EngineAction::Design, row, 4); });
+    commandOnCurrentRow(LabelKind::Svod, EngineAction::Design);
 }
+// "Для тестов": the product sticker of the first data row, whatever row is current.
 void Tmainform::BitBtn1Click() {
-    runCommand([this] { labelCommand(LabelKind::Sticker, EngineAction::Preview, 1, 3); });
+    runCommand([this] { labelCommand(LabelKind::Sticker, EngineAction::Preview, 1); });
 }
 
 void Tmainform::pictureStepFor(int row) {
@@ -262,8 +256,7 @@ void Tmainform::loadTemplate(const QString& fileName, EngineAction action) {
     rep1->loadFromFile(path);
 }
 
-void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, int stickerFromLine,
-                             ScanTicket* ticket) {
+void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, ScanTicket* ticket) {
     const bool carriesCode = kind != LabelKind::Sticker;
     if (ticket && carriesCode) {
         // A scan prints its code once: not when the table changed under it, nor when the code
@@ -276,8 +269,10 @@ void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, int s
             return;
         }
     }
+    // The product sticker's body starts at line 3 of the sticker text, the combined label's at 4.
     if (kind != LabelKind::Kiz)
-        stickerStep(labelVariables, showAndSplit(*RichEdit1, table_->cell(7, row)), stickerFromLine);
+        stickerStep(labelVariables, showAndSplit(*RichEdit1, table_->cell(7, row)),
+                    kind == LabelKind::Svod ? 4 : 3);
     if (carriesCode) {
         pictureStepFor(row);
         kizStep(labelVariables, showAndSplit(*RichEdit2, table_->cell(10, row)), *table_, row);

@@ -180,8 +180,8 @@ class Tmainform : public QMainWindow {
         int printsAtScan = 0;
         int ownPrints = 0;
     };
-    void labelCommand(LabelKind kind, EngineAction action, int row, int stickerFromLine = 0,
-                      ScanTicket* ticket = nullptr);
+    void labelCommand(LabelKind kind, EngineAction action, int row, ScanTicket* ticket = nullptr);
+    void commandOnCurrentRow(LabelKind kind, EngineAction action);
     void labelPrinted(LabelKind kind, int row, ScanTicket* ticket);
     void dropPendingScans();
     void pictureStepFor(int row);
