@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+using namespace tavrel::platform;
+using namespace tavrel::table;
+
 namespace bench {
 
 class NoDialogs : public Dialogs {
@@ -16,6 +19,8 @@ class NoDialogs : public Dialogs {
     QString openFile(const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&) override { return {}; }
     QString chooseDirectory(const QString&) override { return {}; }
+    SaveChoice askSaveChanges(const QString&) override { return SaveChoice::Cancel; }
+    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
 };
 
 constexpr int kRows = 100000;

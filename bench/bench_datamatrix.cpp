@@ -1,13 +1,15 @@
 // The picture step for one marking code: the control's encoding, the picture's encoding, the
 // kiz.bmp write and one pass of pending events. Target: well under 0.5 ms.
 #include "print/KizBitmap.h"
-#include "print/PictureStep.h"
-#include "print/ZintBarcodeComponent.h"
+#include "print/ui/PictureStep.h"
+#include "print/ui/ZintBarcodeComponent.h"
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+using namespace tavrel::print;
 
 namespace {
 

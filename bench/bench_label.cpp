@@ -10,6 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <zint.h>
 
+using namespace tavrel::platform;
+using namespace tavrel::report;
+
 namespace {
 
 QImage dataMatrix(const QByteArray& code) {

@@ -13,12 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace tavrel::platform;
+using namespace tavrel::table;
+using namespace tavrel::report;
+
 namespace {
 
 // Takes each job as the printing system would and says it was printed.
 class HandOffBackend : public PrintBackend {
   public:
-    PrintResult print(const PrintJob& job, QWidget*) override {
+    PrintResult print(const PrintJob& job) override {
         benchmark::DoNotOptimize(job.pages->pageCount());
         ++jobs;
         return PrintResult::Printed;

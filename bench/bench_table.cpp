@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+using namespace tavrel::table;
+
 namespace {
 
 using bench::fill;

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
+using namespace tavrel::settings;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir dir;
     const QString ini = dir.filePath("fuzz.ini");

@@ -3,6 +3,8 @@
 #include "table/WorkingTable.h"
 #include <cstdint>
 
+using namespace tavrel::table;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorkingTable table;
     tablefile::decodeInto(table, QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));

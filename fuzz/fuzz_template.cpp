@@ -4,6 +4,9 @@
 #include "report/Report.h"
 #include <cstdint>
 
+using namespace tavrel::platform;
+using namespace tavrel::report;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     Report report;

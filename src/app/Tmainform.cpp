@@ -1,24 +1,28 @@
 #include "app/Unit_main.h"
+#include "app/StationWidgets.h"
+#include "print/ReportLabelEngine.h"
+#include "report/ui/QtReportUi.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
-#include "print/PictureStep.h"
-#include "print/PrintJournal.h"
-#include "report/Report.h"
+#include "print/PrintStation.h"
 #include "settings/ProfileString.h"
 #include "settings/SettingValue.h"
 #include "table/TableFile.h"
-#include "table/TableGrid.h"
+#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
+
+using namespace tavrel;
 
 Tmainform* mainform = nullptr;
 
@@ -39,15 +43,19 @@ Tmainform::Tmainform(const Setup& setup, QWidget* parent)
     : QMainWindow(parent), my_dir_(setup.myDir), dialogs_(setup.dialogs) {
     mainform = this;
     setObjectName(QStringLiteral("mainform"));
-    setSettingsFilePath(setup.settingsFile);
-    table_ = new WorkingTable(this);
+    settings::setSettingsFilePath(setup.settingsFile);
+    table_ = new table::WorkingTable(this);
     buildWindow();
-    log_ = std::make_unique<OperationLog>(Mmo_log, e_message, setup.clock);
+    // Each log line goes to the log box and the status line.
+    log_ = std::make_unique<log::OperationLog>(
+        [this](const QString& line) {
+            Mmo_log->appendPlainText(line);
+            e_message->setText(line);
+        },
+        setup.clock);
     setUpTimers();
     connectHandlers();
-    setUpPrintStation();
-    if (setup.printBackend)
-        rep1->setPrintBackend(setup.printBackend);
+    setUpPrintStation(setup);
     FormCreate();
 }
 
@@ -93,7 +101,7 @@ void Tmainform::connectHandlers() {
 }
 
 bool Tmainform::guarded(const std::function<void()>& step) {
-    return runGuarded(*dialogs_, step);
+    return platform::runGuarded(*dialogs_, step);
 }
 
 void Tmainform::Write_log(const QString& message) {
@@ -125,10 +133,10 @@ void Tmainform::readOptions() {
     // keys after it are still read.
     const auto readIndex = [this](const char* key, QComboBox* selector) {
         guarded([&] {
-            const QString text = trimControls(readstrini(kOptions, QString::fromLatin1(key), QString()));
+            const QString text = settings::trimControls(readstrini(kOptions, QString::fromLatin1(key), QString()));
             if (text.isEmpty())
                 return;
-            const int index = settingToInt(text);
+            const int index = settings::settingToInt(text);
             selector->setCurrentIndex(index >= 0 && index < selector->count() ? index : -1);
         });
     };
@@ -138,21 +146,21 @@ void Tmainform::readOptions() {
     readIndex("cb_nom", cb_nom);
     readIndex("cb_kis_shkod", cb_kis_shkod);
     guarded([&] {
-        const QString text = trimControls(readstrini(kOptions, QStringLiteral("auto"), QString()));
+        const QString text = settings::trimControls(readstrini(kOptions, QStringLiteral("auto"), QString()));
         if (!text.isEmpty())
             chbx_auto->setChecked(text == QStringLiteral("1"));
     });
     readIndex("cb_kol", cb_kol);
     guarded([&] {
-        const QString text = trimControls(readstrini(kOptions, QStringLiteral("se_list"), QString()));
+        const QString text = settings::trimControls(readstrini(kOptions, QStringLiteral("se_list"), QString()));
         if (!text.isEmpty())
-            se_list->setValue(settingToInt(text)); // the spin field holds it within 1 to 9
+            se_list->setValue(settings::settingToInt(text)); // the spin field holds it within 1 to 9
     });
 }
 
 void Tmainform::readFiles() {
     const auto readPath = [this](QLineEdit* field) {
-        const QString text = trimControls(readstrini(kFiles, field->objectName(), QString()));
+        const QString text = settings::trimControls(readstrini(kFiles, field->objectName(), QString()));
         if (!text.isEmpty())
             field->setText(text);
     };
@@ -174,6 +182,24 @@ void Tmainform::writeOptionKeys(bool withColumnOfQuantity) {
     writestrini(kOptions, index(cb_kis_shkod), QStringLiteral("cb_kis_shkod"));
     writestrini(kOptions, chbx_auto->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
                 QStringLiteral("auto"));
+}
+
+settings::DeskOptions Tmainform::deskOptions() const {
+    using settings::DeskOptions;
+    DeskOptions o;
+    o.sheet = se_list->value();
+    o.invoiceCountColumn = DeskOptions::columnFromIndex(chosenIndex(cb_check));
+    o.invoiceQuantityColumn = DeskOptions::columnFromIndex(chosenIndex(cb_kol));
+    o.invoiceBarcodeColumn = DeskOptions::columnFromIndex(chosenIndex(cb_shkod));
+    o.invoiceArticleColumn = DeskOptions::columnFromIndex(chosenIndex(cb_art));
+    o.reportBarcodeColumn = DeskOptions::columnFromIndex(chosenIndex(cb_nom));
+    o.reportKizColumn = DeskOptions::columnFromIndex(chosenIndex(cb_kis_shkod));
+    o.autoCount = chbx_auto->isChecked();
+    o.invoiceFile = e_file_inv->text();
+    o.stickerTextFile = e_file_doc->text();
+    o.kizReportFile = e_file_otch->text();
+    o.kizFolder = e_kis_dir->text();
+    return o;
 }
 
 void Tmainform::btn_save_optionsClick() {
@@ -218,7 +244,7 @@ void Tmainform::btn_write_dbClick() {
     if (!dialogs_->question(QStringLiteral("Заменить данные в таблице  в БД? Продолжить?"),
                             QStringLiteral("Изменение БД")))
         return;
-    if (tablefile::save(*table_, my_dir_ + QStringLiteral("table.db"), *dialogs_))
+    if (table::tablefile::save(*table_, my_dir_ + QStringLiteral("table.db"), *dialogs_))
         dialogs_->message(QStringLiteral("Записано"));
 }
 
@@ -230,16 +256,10 @@ void Tmainform::btn_read_kis_dbClick() {
     }
     // Scans waiting for their labels meant rows of the table being replaced.
     dropPendingScans();
-    tablefile::load(*table_, path);
+    table::tablefile::load(*table_, path);
     // Codes printed in any earlier run come back marked, so no scan prints them again.
-    markPrintedFromJournal();
+    station_->markPrintedFromJournal();
     Edit4->setEnabled(true);
-}
-
-// ---- Print station -----------------------------------------------------------------------
-
-void Tmainform::picture_step() {
-    runPictureStep(*zc1, *Image_kiz, table().cell(3, sg_kis->currentRow()), my_dir_);
 }
 
 // ---- Log ----------------------------------------------------------------------------------
@@ -248,5 +268,5 @@ void Tmainform::BitBtn2Click() {
     const QString path = dialogs_->saveFile(QString(), QString());
     if (path.isEmpty())
         return;
-    log_->saveTo(path);
+    log::OperationLog::save(Mmo_log->toPlainText(), path);
 }

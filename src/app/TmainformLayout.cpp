@@ -1,9 +1,9 @@
 // The window's controls with their designed names, places, texts, hints and start states.
 #include "app/Unit_main.h"
 #include "platform/AppInfo.h"
-#include "print/PictureStep.h"
-#include "print/ZintBarcodeComponent.h"
-#include "table/TableGrid.h"
+#include "print/ui/PictureStep.h"
+#include "print/ui/ZintBarcodeComponent.h"
+#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
+
+using namespace tavrel;
 
 namespace {
 
@@ -130,7 +132,7 @@ QLineEdit* field(QWidget* parent, const char* name, int x, int y, int w, int h,
 } // namespace
 
 void Tmainform::buildWindow() {
-    setWindowTitle(appinfo::windowCaption());
+    setWindowTitle(platform::appinfo::windowCaption());
     setFont(tahoma(11));
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
@@ -243,7 +245,7 @@ void Tmainform::buildControlTab() {
                               QStringLiteral("загружать тексты стикеров"), true);
     Label15 = label(GroupBox3, "Label15", 21, 50, QStringLiteral("Оперативная таблица"));
     Label16 = label(GroupBox3, "Label16", 154, 50, QStringLiteral("_______"));
-    sg_kis = make<TableGrid>(GroupBox3, "sg_kis", 17, 69, 825, 116);
+    sg_kis = make<table::TableGrid>(GroupBox3, "sg_kis", 17, 69, 825, 116);
     sg_kis->setTable(table_);
     sg_kis->setAccessibleName(Label15->text());
     pb1 = make<QProgressBar>(GroupBox3, "pb1", 3, 191, 835, 16);
@@ -333,7 +335,7 @@ void Tmainform::buildImagesTab() {
     Image_kiz->setScaledContents(true);
     Image_kiz->setAccessibleName(QStringLiteral("Картинка КИЗ"));
     zc1 = make<TZintBarcodeComponent>(page, "zc1", 24, 351, 77, 81);
-    setUpKizBarcode(*zc1);
+    print::setUpKizBarcode(*zc1);
     RichEdit1 = make<QTextEdit>(page, "RichEdit1", 184, 3, 577, 286);
     RichEdit2 = make<QTextEdit>(page, "RichEdit2", 184, 315, 577, 78);
     for (QTextEdit* e : {RichEdit1, RichEdit2}) {

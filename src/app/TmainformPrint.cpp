@@ -1,19 +1,20 @@
-// The print station: the scanner field, the print search, the label commands and their timers.
+// The print station's handlers: the scanner field, the label commands and their timers. The
+// station itself (search, scan tickets, command queue, journal) lives in print/.
 #include "app/Unit_main.h"
-#include "platform/AppError.h"
+#include "app/StationWidgets.h"
 #include "platform/Dialogs.h"
-#include "print/LabelSteps.h"
-#include "print/PictureStep.h"
+#include "platform/ui/QtDialogs.h"
 #include "print/PrintJournal.h"
-#include "print/ZintBarcodeComponent.h"
-#include "report/Report.h"
-#include "report/designer/LabelDesigner.h"
+#include "print/PrintStation.h"
+#include "print/ReportLabelEngine.h"
+#include "print/ui/PictureStep.h"
+#include "print/ui/TextBoxLines.h"
+#include "report/ui/QtPrintBackend.h"
+#include "report/ui/QtReportUi.h"
 #include "settings/SettingValue.h"
-#include "table/TableGrid.h"
 #include "table/WorkingTable.h"
+#include "table/ui/TableGrid.h"
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,16 +23,28 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-namespace {
-const char* const kTemplateFiles[] = {"kiz_sticker.fr3", "doc_sticker.fr3", "super_sticker.fr3"};
-const QString kStamp = QStringLiteral("dd.MM.yy hh:mm:ss");
-} // namespace
+using namespace tavrel;
+using print::EngineAction;
+using print::LabelKind;
 
-void Tmainform::setUpPrintStation() {
-    rep1 = std::make_unique<Report>();
-    rep1->setValueCallback([this](const QString& name) { return rep1GetValue(name); });
+void Tmainform::setUpPrintStation(const Setup& setup) {
+    reportUi_ = std::make_unique<report::QtReportUi>(this, *dialogs_, setup.onPreviewShown);
+    std::shared_ptr<report::PrintBackend> backend = setup.printBackend;
+    if (!backend)
+        backend = std::make_shared<report::QtPrintBackend>(this);
+    rep1 = std::make_unique<print::ReportLabelEngine>(my_dir_, std::move(backend), *reportUi_);
+    stationView_ = std::make_unique<StationWidgets>(*this);
+    print::PrintStation::Setup s;
+    s.table = table_;
+    s.variables = &labelVariables;
+    s.engine = rep1.get();
+    s.view = stationView_.get();
+    s.log = log_.get();
+    s.dialogs = dialogs_;
+    s.journalPath = my_dir_ + QStringLiteral("table_prints.sqlite");
+    station_ = std::make_unique<print::PrintStation>(s);
+
     Edit4->installEventFilter(this);
-
     const auto click = [this](QAbstractButton* b, void (Tmainform::*handler)()) {
         connect(b, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
@@ -50,10 +63,16 @@ void Tmainform::setUpPrintStation() {
     connect(&Timer_print_svod, &QTimer::timeout, this, &Tmainform::Timer_print_svodTimer);
 }
 
-PrintJournal& Tmainform::printJournal() {
-    if (!journal_)
-        journal_ = std::make_unique<PrintJournal>(my_dir_ + QStringLiteral("table_prints.sqlite"));
-    return *journal_;
+report::Report& Tmainform::report() {
+    return rep1->report();
+}
+
+print::PrintJournal& Tmainform::printJournal() {
+    return station_->journal();
+}
+
+std::optional<QString> Tmainform::rep1GetValue(const QString& name) {
+    return rep1->valueFor(name);
 }
 
 // ---- Scanner field --------------------------------------------------------------------------
@@ -87,128 +106,59 @@ void Tmainform::Edit4KeyPress(QChar key) {
             return; // an Enter in an empty field (a scanner's extra Enter) searches nothing
         if (!key_str.isEmpty())
             Edit4->setText(key_str.left(13));
-        const QString search = trimControls(Edit4->text());
+        const QString search = settings::trimControls(Edit4->text());
         if (search.isEmpty()) {
             // Only blanks: that would find a row without a barcode and print its code.
             Edit4->selectAll();
             return;
         }
-        idx_table = Search_in_table(search);
-        Write_log(QStringLiteral("Строка №") + QString::number(idx_table));
+        const print::PrintStation::AutoPrint autoPrint = {
+            chbx_auto_print->isChecked(), chbx_auto_print_doc->isChecked(), chbx_print_svod->isChecked()};
+        idx_table = station_->scan(search, autoPrint);
         if (idx_table == 0) {
-            dialogs_->message(QStringLiteral("Штрих код не найден в таблице"));
             Edit4->selectAll(); // the next scan replaces the text instead of joining it
             return;
         }
-        const std::pair<QCheckBox*, LabelKind> switches[] = {{chbx_auto_print, LabelKind::Kiz},
-                                                             {chbx_auto_print_doc, LabelKind::Sticker},
-                                                             {chbx_print_svod, LabelKind::Svod}};
         QTimer* timers[] = {&Timer_print_kis2, &Timer_print_sticker2, &Timer_print_svod};
-        auto ticket = std::make_shared<ScanTicket>();
-        ticket->row = idx_table;
-        ticket->code = table_->cell(3, idx_table);
-        ticket->printsAtScan = printJournal().printCount(ticket->code);
-        for (auto [box, kind] : switches) {
-            if (!box->isChecked())
-                continue;
-            // The row is this scan's own: later scans pass it by until its labels were tried.
-            scannedRows_[int(kind)].push_back(ticket);
-            ++takenRows_[idx_table];
-            enableTimer(*timers[int(kind)]);
-        }
+        for (int kind = 0; kind < print::kLabelKinds; ++kind)
+            if (autoPrint[kind])
+                enableTimer(*timers[kind]);
         Edit4->clear();
         key_str.clear();
     });
 }
 
 int Tmainform::Search_in_table(const QString& SHKOD) {
-    const QByteArray wanted = SHKOD.toUtf8();
-    const std::string_view want(wanted.constData(), size_t(wanted.size()));
-    for (int r = 1; r < table_->rows(); ++r) {
-        if (!table_->cellUtf8(WorkingTable::kPrintedColumn, r).empty())
-            continue;
-        if (table_->cellUtf8(5, r) != want)
-            continue;
-        if (takenRows_.count(r))
-            continue;
-        // A mark cleared by hand does not make a printed code printable again.
-        const QString code = table_->cell(3, r);
-        if (!code.isEmpty() && printJournal().printCount(code) > 0)
-            continue;
-        Write_log(QStringLiteral("Нашли не распечатанный КИЗ в строке") + QString::number(r));
-        sg_kis->selectRow(r);
-        return r;
-    }
-    return 0;
+    return station_->searchInTable(SHKOD);
 }
 
 // ---- Timers -------------------------------------------------------------------------------
 
-void Tmainform::firePrintTimer(LabelKind kind) {
-    std::deque<std::shared_ptr<ScanTicket>> tickets;
-    tickets.swap(scannedRows_[int(kind)]);
-    if (tickets.empty()) { // started by hand, not by a scan: the current row, as a click would
-        commandOnCurrentRow(kind, EngineAction::Print);
-        return;
-    }
-    for (std::shared_ptr<ScanTicket>& ticket : tickets) {
-        runCommand([this, kind, ticket] {
-            // Whatever happens to the label, the scan's hold on its row ends here.
-            struct Release {
-                Tmainform* w;
-                int row;
-                ~Release() {
-                    auto it = w->takenRows_.find(row);
-                    if (it != w->takenRows_.end() && --it->second <= 0)
-                        w->takenRows_.erase(it);
-                }
-            } release{this, ticket->row};
-            labelCommand(kind, EngineAction::Print, ticket->row, ticket.get());
-        });
-    }
+void Tmainform::printTimerFired(QTimer& timer, LabelKind kind) {
+    timer.stop();
+    station_->printTimerFired(kind, sg_kis->currentRow());
+}
+
+void Tmainform::Timer_print_kis2Timer() {
+    printTimerFired(Timer_print_kis2, LabelKind::Kiz);
+}
+void Tmainform::Timer_print_sticker2Timer() {
+    printTimerFired(Timer_print_sticker2, LabelKind::Sticker);
+}
+void Tmainform::Timer_print_svodTimer() {
+    printTimerFired(Timer_print_svod, LabelKind::Svod);
 }
 
 void Tmainform::dropPendingScans() {
     for (QTimer* t : {&Timer_print_kis2, &Timer_print_sticker2, &Timer_print_svod})
         t->stop();
-    for (auto& pending : scannedRows_)
-        pending.clear();
-    takenRows_.clear();
-}
-
-void Tmainform::Timer_print_kis2Timer() {
-    Timer_print_kis2.stop();
-    firePrintTimer(LabelKind::Kiz);
-}
-void Tmainform::Timer_print_sticker2Timer() {
-    Timer_print_sticker2.stop();
-    firePrintTimer(LabelKind::Sticker);
-}
-void Tmainform::Timer_print_svodTimer() {
-    Timer_print_svod.stop();
-    firePrintTimer(LabelKind::Svod);
-}
-
-void Tmainform::runCommand(std::function<void()> command) {
-    if (commandRunning_) {
-        waitingCommands_.push_back(std::move(command));
-        return;
-    }
-    commandRunning_ = true;
-    guarded(command);
-    commandRunning_ = false;
-    if (!waitingCommands_.empty()) {
-        std::function<void()> next = std::move(waitingCommands_.front());
-        waitingCommands_.pop_front();
-        runCommand(std::move(next));
-    }
+    station_->dropPendingScans();
 }
 
 // ---- Label commands ---------------------------------------------------------------------
 
 void Tmainform::commandOnCurrentRow(LabelKind kind, EngineAction action) {
-    const int row = sg_kis->currentRow();
-    runCommand([this, kind, action, row] { labelCommand(kind, action, row); });
+    station_->command(kind, action, sg_kis->currentRow());
 }
 
 void Tmainform::btn_print_kisClick() {
@@ -240,112 +190,9 @@ void Tmainform::SpeedButton4Click() {
 }
 // "Для тестов": the product sticker of the first data row, whatever row is current.
 void Tmainform::BitBtn1Click() {
-    runCommand([this] { labelCommand(LabelKind::Sticker, EngineAction::Preview, 1); });
+    station_->command(LabelKind::Sticker, EngineAction::Preview, 1);
 }
 
-void Tmainform::pictureStepFor(int row) {
-    runPictureStep(*zc1, *Image_kiz, table_->cell(3, row), my_dir_);
-}
-
-void Tmainform::loadTemplate(const QString& fileName, EngineAction action) {
-    const QString path = my_dir_ + fileName;
-    // Printing or showing without the template would only pretend: say which file is missing.
-    // The designer opens an empty design and asks for the file name when it is saved.
-    if (action != EngineAction::Design && !QFileInfo::exists(path))
-        throw AppError(QStringLiteral("Нет файла шаблона этикетки %1").arg(QDir::toNativeSeparators(path)));
-    rep1->loadFromFile(path);
-}
-
-void Tmainform::labelCommand(LabelKind kind, EngineAction action, int row, ScanTicket* ticket) {
-    const bool carriesCode = kind != LabelKind::Sticker;
-    if (ticket && carriesCode) {
-        // A scan prints its code once: not when the table changed under it, nor when the code
-        // was printed by another command since the scan.
-        const bool sameCode = table_->cell(3, row) == ticket->code;
-        if (!sameCode ||
-            printJournal().printCount(ticket->code) != ticket->printsAtScan + ticket->ownPrints) {
-            Write_log(QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
-                      ticket->code);
-            return;
-        }
-    }
-    // The product sticker's body starts at line 3 of the sticker text, the combined label's at 4.
-    if (kind != LabelKind::Kiz)
-        stickerStep(labelVariables, showAndSplit(*RichEdit1, table_->cell(7, row)),
-                    kind == LabelKind::Svod ? 4 : 3);
-    if (carriesCode) {
-        pictureStepFor(row);
-        kizStep(labelVariables, showAndSplit(*RichEdit2, table_->cell(10, row)), *table_, row);
-    }
-    loadTemplate(QString::fromLatin1(kTemplateFiles[int(kind)]), action);
-    switch (action) {
-    case EngineAction::Preview:
-        // A label printed from the preview window is a print like any other.
-        for (int printed = rep1->preview(this); printed > 0; --printed)
-            labelPrinted(kind, row, nullptr);
-        return;
-    case EngineAction::Design:
-        runLabelDesigner(this, rep1->fileName(), *dialogs_,
-                         [this](const QString& name) { return labelVariables.value(name); });
-        return;
-    case EngineAction::Print:
-        break;
-    }
-    if (rep1->print(this) == Report::PrintResult::Printed)
-        labelPrinted(kind, row, ticket);
-    // Otherwise cancelled in the print dialog, or no template: nothing came out.
-}
-
-void Tmainform::labelPrinted(LabelKind kind, int row, ScanTicket* ticket) {
-    switch (kind) {
-    case LabelKind::Kiz:
-        recordCodePrinted(row, QStringLiteral("КИЗ"));
-        Write_log(QStringLiteral("Отпечатали КИЗ ") + labelVariables.MyFullKiz);
-        raiseCounter(se_count_print_KIS);
-        break;
-    case LabelKind::Sticker:
-        Write_log(QStringLiteral("Отпечатали стикер с артикулом ") + labelVariables.MyArtStick);
-        raiseCounter(se_count_print);
-        return;
-    case LabelKind::Svod:
-        recordCodePrinted(row, QStringLiteral("этикетка"));
-        Write_log(QStringLiteral("Отпечатали этикетку с КИЗ ") + labelVariables.MyFullKiz);
-        raiseCounter(se_count_print_etc);
-        break;
-    }
-    if (ticket)
-        ++ticket->ownPrints;
-}
-
-void Tmainform::recordCodePrinted(int row, const QString& label) {
-    const QDateTime now = QDateTime::currentDateTime();
-    // The row is marked first: even if the journal fails, this run never prints the code again.
-    if (table_->cellUtf8(WorkingTable::kPrintedColumn, row).empty())
-        table_->setCell(WorkingTable::kPrintedColumn, row, now.toString(kStamp));
-    printJournal().recordPrint(table_->cell(3, row), label, row, now);
-}
-
-void Tmainform::markPrintedFromJournal() {
-    const QHash<QString, QDateTime> printed = printJournal().firstPrints();
-    if (printed.isEmpty())
-        return;
-    for (int r = 1; r < table_->rows(); ++r) {
-        if (!table_->cellUtf8(WorkingTable::kPrintedColumn, r).empty())
-            continue;
-        const auto it = printed.constFind(table_->cell(3, r));
-        if (it != printed.constEnd() && !it.key().isEmpty())
-            table_->setCell(WorkingTable::kPrintedColumn, r, it.value().toString(kStamp));
-    }
-}
-
-void Tmainform::raiseCounter(QSpinBox* counter) {
-    bool ok = false;
-    const int value = counter->cleanText().toInt(&ok);
-    counter->setValue(qBound(0, (ok ? value : 0) + 1, 1200));
-}
-
-std::optional<QString> Tmainform::rep1GetValue(const QString& name) {
-    std::optional<QString> value = labelVariables.value(name);
-    rep1->loadPictureFromFile(QStringLiteral("Picture1"), my_dir_ + QStringLiteral("kiz.bmp"));
-    return value;
+void Tmainform::picture_step() {
+    stationView_->renderPicture(table_->cell(table::KizCode, sg_kis->currentRow()));
 }

@@ -1,12 +1,13 @@
 #pragma once
 #include "log/OperationLog.h"
+#include "print/LabelEngine.h"
 #include "print/LabelVariables.h"
+#include "settings/DeskOptions.h"
 #include <QMainWindow>
 #include <QTimer>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -23,26 +24,41 @@ class QSpinBox;
 class QTabWidget;
 class QTextEdit;
 class QToolButton;
-class Dialogs;
-class PrintBackend;
-class PrintJournal;
-class Report;
-class TableGrid;
 class TZintBarcodeComponent;
+namespace tavrel::platform {
+class Dialogs;
+}
+namespace tavrel::table {
+class TableGrid;
 class WorkingTable;
+} // namespace tavrel::table
+namespace tavrel::report {
+class PreviewDialog;
+class PrintBackend;
+class QtReportUi;
+class Report;
+} // namespace tavrel::report
+namespace tavrel::print {
+class PrintJournal;
+class PrintStation;
+class ReportLabelEngine;
+} // namespace tavrel::print
+class StationWidgets;
 
-// The one main window: every control with its designed name, the timers, and the handlers,
-// which stay thin and call the subsystems.
+// The one main window: every control with its designed name, the timers, the key filter and the
+// handlers, which stay thin: they call the subsystems and bind their sinks to the widgets.
 class Tmainform : public QMainWindow {
     Q_OBJECT
   public:
     struct Setup {
         QString myDir;        // the program directory, with its trailing separator
         QString settingsFile; // full path of the settings file
-        Dialogs* dialogs = nullptr;
-        OperationLog::Clock clock; // empty: the system clock
+        tavrel::platform::Dialogs* dialogs = nullptr;
+        tavrel::log::OperationLog::Clock clock; // empty: the system clock
         // Where labels go; empty: the system's printers.
-        std::shared_ptr<PrintBackend> printBackend;
+        std::shared_ptr<tavrel::report::PrintBackend> printBackend;
+        // Called with every preview window once it is shown (tests look at it and close it).
+        std::function<void(tavrel::report::PreviewDialog&)> onPreviewShown;
     };
 
     explicit Tmainform(const Setup& setup, QWidget* parent = nullptr);
@@ -54,10 +70,12 @@ class Tmainform : public QMainWindow {
     static constexpr int kOuterWidth = 865;
 
     const QString& my_dir() const { return my_dir_; }
-    WorkingTable& table() { return *table_; }
-    Dialogs& dialogs() { return *dialogs_; }
+    tavrel::table::WorkingTable& table() { return *table_; }
+    tavrel::platform::Dialogs& dialogs() { return *dialogs_; }
 
     void Write_log(const QString& message);
+    // The desk's options as the controls hold them now.
+    tavrel::settings::DeskOptions deskOptions() const;
     // Runs a handler or timer step through the standard error box.
     bool guarded(const std::function<void()>& step);
 
@@ -96,9 +114,10 @@ class Tmainform : public QMainWindow {
     // reloaded from kiz.bmp at every call.
     std::optional<QString> rep1GetValue(const QString& name);
 
-    Report& report() { return *rep1; }
-    PrintJournal& printJournal();
-    LabelVariables labelVariables;
+    tavrel::report::Report& report();
+    tavrel::print::PrintJournal& printJournal();
+    tavrel::print::PrintStation& printStation() { return *station_; }
+    tavrel::print::LabelVariables labelVariables;
     QString key_str;
     int idx_table = 0;
 
@@ -120,7 +139,7 @@ class Tmainform : public QMainWindow {
     QCheckBox *chbx_auto = nullptr, *chbx_auto_print = nullptr, *chbx_auto_print_doc = nullptr;
     QCheckBox *chbx_print_svod = nullptr, *chbx_load_text = nullptr;
     QSpinBox *se_count_print = nullptr, *se_count_print_KIS = nullptr, *se_count_print_etc = nullptr;
-    TableGrid* sg_kis = nullptr;
+    tavrel::table::TableGrid* sg_kis = nullptr;
     QProgressBar* pb1 = nullptr;
     // "Настройки"
     QGroupBox *GroupBox2 = nullptr, *GroupBox6 = nullptr, *GroupBox5 = nullptr;
@@ -168,43 +187,20 @@ class Tmainform : public QMainWindow {
     void pickFile(QLineEdit* field, const QString& filter);
     void writeOptionKeys(bool withColumnOfQuantity);
 
-    // The three labels and what a command does with one.
-    enum class LabelKind { Kiz = 0, Sticker = 1, Svod = 2 };
-    enum class EngineAction { Print, Preview, Design };
-    void setUpPrintStation();
-    // One successful scan: its row and code, and how many prints of the code the journal held
-    // then, so that its labels can tell whether anyone else printed the code since.
-    struct ScanTicket {
-        int row = 0;
-        QString code;
-        int printsAtScan = 0;
-        int ownPrints = 0;
-    };
-    void labelCommand(LabelKind kind, EngineAction action, int row, ScanTicket* ticket = nullptr);
-    void commandOnCurrentRow(LabelKind kind, EngineAction action);
-    void labelPrinted(LabelKind kind, int row, ScanTicket* ticket);
+    void setUpPrintStation(const Setup& setup);
+    void commandOnCurrentRow(tavrel::print::LabelKind kind, tavrel::print::EngineAction action);
+    void printTimerFired(QTimer& timer, tavrel::print::LabelKind kind);
     void dropPendingScans();
-    void pictureStepFor(int row);
-    void loadTemplate(const QString& fileName, EngineAction action);
-    void recordCodePrinted(int row, const QString& label);
-    void markPrintedFromJournal();
-    static void raiseCounter(QSpinBox* counter);
-    // Commands never run inside each other: one that comes due while another runs waits.
-    void runCommand(std::function<void()> command);
-    void firePrintTimer(LabelKind kind);
 
-    std::unique_ptr<Report> rep1;
-    std::unique_ptr<PrintJournal> journal_;
-    bool commandRunning_ = false;
-    std::deque<std::function<void()>> waitingCommands_;
-    // Scans waiting for their labels, per label kind; a scan's row stays taken until then.
-    std::deque<std::shared_ptr<ScanTicket>> scannedRows_[3];
-    std::map<int, int> takenRows_;
+    std::unique_ptr<tavrel::report::QtReportUi> reportUi_;
+    std::unique_ptr<tavrel::print::ReportLabelEngine> rep1;
+    std::unique_ptr<StationWidgets> stationView_;
+    std::unique_ptr<tavrel::print::PrintStation> station_;
 
     QString my_dir_;
-    Dialogs* dialogs_;
-    WorkingTable* table_ = nullptr;
-    std::unique_ptr<OperationLog> log_;
+    tavrel::platform::Dialogs* dialogs_;
+    tavrel::table::WorkingTable* table_ = nullptr;
+    std::unique_ptr<tavrel::log::OperationLog> log_;
     bool widthFixed_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "app/Unit_main.h"
 #include "platform/AppInfo.h"
 #include "platform/Fonts.h"
-#include "platform/QtDialogs.h"
+#include "platform/ui/QtDialogs.h"
 #include "settings/ProfileString.h"
 #include <QApplication>
 #include <QDir>
@@ -10,9 +10,11 @@
 #include <QScreen>
 #include <QTranslator>
 
+using namespace tavrel;
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(appinfo::title());
+    QApplication::setApplicationName(platform::appinfo::title());
     QApplication::setApplicationDisplayName(QString());
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -21,16 +23,16 @@ int main(int argc, char* argv[]) {
     if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
-    registerProgramFonts();
+    platform::registerProgramFonts();
 
     // The program directory is known before any setting is read.
     const QFileInfo exe(QApplication::applicationFilePath());
     const QString myDir = QDir::toNativeSeparators(exe.absolutePath() + QLatin1Char('/'));
 
-    QtDialogs dialogs;
+    platform::QtDialogs dialogs;
     Tmainform::Setup setup;
     setup.myDir = myDir;
-    setup.settingsFile = myDir + settingsFileNameFor(exe.fileName());
+    setup.settingsFile = myDir + settings::settingsFileNameFor(exe.fileName());
     setup.dialogs = &dialogs;
     Tmainform window(setup);
     dialogs.setParent(&window);

@@ -1,32 +1,33 @@
 #pragma once
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 #include <functional>
 
-class QPlainTextEdit;
-class QLineEdit;
+namespace tavrel::log {
 
-// The operator's record of events: each line goes to the log box and the status line.
+// The operator's record of events. Each line goes to a sink: the window binds it to the log box
+// and the status line, tests to a list.
 class OperationLog {
   public:
     using Clock = std::function<QDateTime()>;
+    using Sink = std::function<void(const QString& line)>;
 
-    OperationLog(QPlainTextEdit* box, QLineEdit* statusLine, Clock clock = {});
+    explicit OperationLog(Sink sink, Clock clock = {});
 
-    // Appends "message stamp" to the log box and shows it in the status line.
+    // Hands "message stamp" to the sink.
     void write(const QString& message);
 
-    // Writes the whole text of the log box, edits included, in the ANSI code page with CR LF
-    // after every line. Throws AppError "Cannot create file "<path>". <reason>".
-    void saveTo(const QString& path) const;
+    // Writes a log's whole text (as the operator sees it, edits included) in the ANSI code page
+    // with CR LF after every line. Throws AppError "Cannot create file "<path>". <reason>".
+    static void save(const QString& text, const QString& path);
 
     static QString line(const QString& message, const QDateTime& when);
-    // Bytes of a saved log for the box's text.
-    static QByteArray fileBytes(const QString& boxText);
+    // Bytes of a saved log for its text.
+    static QByteArray fileBytes(const QString& text);
 
   private:
-    QPointer<QPlainTextEdit> box_;
-    QPointer<QLineEdit> status_;
+    Sink sink_;
     Clock clock_;
 };
+
+} // namespace tavrel::log

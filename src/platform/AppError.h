@@ -2,6 +2,8 @@
 #include <QString>
 #include <exception>
 
+namespace tavrel::platform {
+
 // A failing operation throws this with the text the operator sees; the handler guard shows it
 // in the standard error box.
 class AppError : public std::exception {
@@ -14,3 +16,5 @@ class AppError : public std::exception {
     QString message_;
     QByteArray utf8_;
 };
+
+} // namespace tavrel::platform

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace tavrel::platform {
+
 namespace appinfo {
 // The caption of every message box.
 inline QString title() {
@@ -11,3 +13,5 @@ inline QString windowCaption() {
     return QStringLiteral("Таврель Ex v.1.1.107.79");
 }
 } // namespace appinfo
+
+} // namespace tavrel::platform

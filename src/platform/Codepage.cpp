@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 
+namespace tavrel::platform {
+
 namespace ansi {
 namespace {
 
@@ -156,3 +158,5 @@ qsizetype appendEncodedFromUtf8(QByteArray& out, std::string_view utf8, char32_t
 }
 
 } // namespace ansi
+
+} // namespace tavrel::platform

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace tavrel::platform {
+
 // The ANSI code page the desk's files use: Windows-1251. The byte tables are taken once from
 // Qt's ICU converter; encoding and decoding then run from the tables, fast enough for a table
 // file of a hundred thousand rows.
@@ -31,3 +33,5 @@ qsizetype encodeFromUtf8(char* out, std::string_view utf8, size_t& written, char
                          qsizetype* firstBadOffset = nullptr);
 
 } // namespace ansi
+
+} // namespace tavrel::platform

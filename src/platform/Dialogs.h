@@ -1,5 +1,9 @@
 #pragma once
+#include <QColor>
 #include <QString>
+#include <optional>
+
+namespace tavrel::platform {
 
 // Every box and file dialog the program shows goes through this, so tests can answer them.
 class Dialogs {
@@ -18,4 +22,12 @@ class Dialogs {
     virtual QString saveFile(const QString& filter, const QString& startDir) = 0;
     // Directory picker that lets the operator create a new directory.
     virtual QString chooseDirectory(const QString& startDir) = 0;
+
+    // Yes/No/Cancel question on closing a document with unsaved changes, Yes the default.
+    enum class SaveChoice { Save, Discard, Cancel };
+    virtual SaveChoice askSaveChanges(const QString& text) = 0;
+    // Colour chooser; none when cancelled.
+    virtual std::optional<QColor> chooseColor(const QColor& initial, const QString& title) = 0;
 };
+
+} // namespace tavrel::platform

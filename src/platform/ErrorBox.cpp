@@ -2,6 +2,8 @@
 #include "platform/AppError.h"
 #include <new>
 
+namespace tavrel::platform {
+
 QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';
@@ -21,3 +23,5 @@ bool runGuarded(Dialogs& dialogs, const std::function<void()>& step) {
     }
     return false;
 }
+
+} // namespace tavrel::platform

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QFontDatabase>
 
+namespace tavrel::platform {
+
 void registerProgramFonts() {
     static bool done = false;
     if (done)
@@ -18,3 +20,5 @@ void registerProgramFonts() {
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
 }
+
+} // namespace tavrel::platform

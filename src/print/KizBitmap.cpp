@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #endif
 
+namespace tavrel::print {
+
 namespace kizbitmap {
 namespace {
 
@@ -76,7 +78,7 @@ void save(const QImage& image, const QString& path) {
     // Elsewhere Qt's own atomic save does the same, at the price of a sync to disk.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(file.errorString());
+        throw platform::AppError(file.errorString());
 #else
     const QByteArray target = QFile::encodeName(path);
 
@@ -88,13 +90,13 @@ void save(const QImage& image, const QString& path) {
             target + '.' + QByteArray::number(qint64(::getpid())) + '.' + QByteArray::number(attempt) + '~';
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 99))
-            throw AppError(qt_error_string(errno));
+            throw platform::AppError(qt_error_string(errno));
     }
     const auto fail = [&](int error) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temporary.constData());
-        throw AppError(qt_error_string(error));
+        throw platform::AppError(qt_error_string(error));
     };
     // Every short write is continued: a full disk or a size limit shows on the write that
     // takes nothing, with the system's error.
@@ -118,3 +120,5 @@ void save(const QImage& image, const QString& path) {
 }
 
 } // namespace kizbitmap
+
+} // namespace tavrel::print

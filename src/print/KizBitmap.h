@@ -4,6 +4,8 @@
 
 class QImage;
 
+namespace tavrel::print {
+
 // A 24-bit Windows bitmap file: 14-byte file header, 40-byte information header with both
 // resolution fields 0, no colour table, pixel rows bottom-up, each padded to 4 bytes.
 namespace kizbitmap {
@@ -16,3 +18,5 @@ QByteArray encode(const QImage& image);
 void save(const QImage& image, const QString& path);
 
 } // namespace kizbitmap
+
+} // namespace tavrel::print

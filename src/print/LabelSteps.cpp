@@ -4,8 +4,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextLayout>
+
+namespace tavrel::print {
 
 std::optional<QString> LabelVariables::value(const QString& name) const {
     const std::pair<const char*, const QString*> names[] = {
@@ -57,23 +58,11 @@ QStringList linesOf(QTextDocument& doc) {
 
 } // namespace
 
-QStringList wrappedLines(const QString& text, const QFont& font, qreal textWidth) {
+QStringList wrappedLines(const QString& text, const QFont& font, qreal textWidth, qreal documentMargin) {
     QTextDocument doc;
     doc.setDefaultFont(font);
-    doc.setDocumentMargin(4);
+    doc.setDocumentMargin(documentMargin);
     doc.setTextWidth(textWidth);
-    doc.setPlainText(normaliseBreaks(text));
-    return linesOf(doc);
-}
-
-QStringList showAndSplit(QTextEdit& box, const QString& text) {
-    box.setPlainText(text);
-    // The width the box's text can use: the box less its frame; the document keeps its margin.
-    const int frame = box.frameWidth();
-    QTextDocument doc;
-    doc.setDefaultFont(box.font());
-    doc.setDocumentMargin(box.document()->documentMargin());
-    doc.setTextWidth(box.width() - 2 * frame);
     doc.setPlainText(normaliseBreaks(text));
     return linesOf(doc);
 }
@@ -91,14 +80,16 @@ void stickerStep(LabelVariables& vars, const QStringList& lines, int k) {
             vars.MyTextStick += line(i) + QStringLiteral("\r\n");
 }
 
-void kizStep(LabelVariables& vars, const QStringList& kizTextLines, const WorkingTable& table, int row) {
+void kizStep(LabelVariables& vars, const QStringList& kizTextLines, const table::WorkingTable& table, int row) {
     vars.MyTextKiz.clear();
     vars.MyArtKiz.clear();
     vars.MyMiniKiz.clear();
     vars.MyFullKiz.clear();
-    vars.MyMiniKiz = table.cell(1, row);
-    vars.MyFullKiz = table.cell(4, row);
-    vars.MyArtKiz = table.cell(6, row);
+    vars.MyMiniKiz = table.cell(table::ShortKiz, row);
+    vars.MyFullKiz = table.cell(table::FullKizText, row);
+    vars.MyArtKiz = table.cell(table::Article, row);
     for (const QString& l : kizTextLines)
         vars.MyTextKiz += l + QStringLiteral("\r\n");
 }
+
+} // namespace tavrel::print

@@ -2,6 +2,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavrel::print {
+
 // The seven texts the label templates receive by name. Each command fills only its own ones;
 // the rest keep what an earlier command left.
 struct LabelVariables {
@@ -12,3 +14,5 @@ struct LabelVariables {
     // variable is still a value. Names that are not ours get none.
     std::optional<QString> value(const QString& name) const;
 };
+
+} // namespace tavrel::print

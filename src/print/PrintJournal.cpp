@@ -3,6 +3,8 @@
 #include <QDir>
 #include <sqlite3.h>
 
+namespace tavrel::print {
+
 namespace {
 
 // Statements are finalised on every path.
@@ -25,7 +27,7 @@ PrintJournal::~PrintJournal() {
 
 void PrintJournal::fail(const QString& what) {
     const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
-    throw AppError(
+    throw platform::AppError(
         QStringLiteral("Журнал печати %1: %2 (%3)").arg(QDir::toNativeSeparators(path_), what, reason));
 }
 
@@ -37,7 +39,7 @@ void PrintJournal::open() {
         const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
         sqlite3_close(db_);
         db_ = nullptr;
-        throw AppError(QStringLiteral("Журнал печати %1 не открывается: %2")
+        throw platform::AppError(QStringLiteral("Журнал печати %1 не открывается: %2")
                            .arg(QDir::toNativeSeparators(path_), reason));
     }
     sqlite3_busy_timeout(db_, 2000);
@@ -53,7 +55,7 @@ void PrintJournal::open() {
         const QString reason = QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_close(db_);
         db_ = nullptr;
-        throw AppError(QStringLiteral("Журнал печати %1 повреждён или недоступен: %2")
+        throw platform::AppError(QStringLiteral("Журнал печати %1 повреждён или недоступен: %2")
                            .arg(QDir::toNativeSeparators(path_), reason));
     }
 }
@@ -106,3 +108,5 @@ int PrintJournal::printCount(const QString& code) {
         fail(QStringLiteral("журнал не читается"));
     return sqlite3_column_int(st.s, 0);
 }
+
+} // namespace tavrel::print

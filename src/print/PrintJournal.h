@@ -5,6 +5,8 @@
 
 struct sqlite3;
 
+namespace tavrel::print {
+
 // Which marking codes have come out of the printer: an SQLite database beside the table file.
 // Every print is committed before the operator is told about it, so neither a crash nor a
 // restart lets a code be printed for a second item unnoticed.
@@ -32,3 +34,5 @@ class PrintJournal {
     QString path_;
     sqlite3* db_ = nullptr;
 };
+
+} // namespace tavrel::print

@@ -54,7 +54,7 @@ void TZintBarcode::SymbolDeleter::operator()(zint_symbol* symbol) const {
 
 TZintBarcode::TZintBarcode() : symbol_(ZBarcode_Create()) {
     if (!symbol_)
-        throw AppError(QStringLiteral("Can not create internal symbol structure"));
+        throw tavrel::platform::AppError(QStringLiteral("Can not create internal symbol structure"));
     symbol_->show_hrt = 1;
     symbol_->input_mode = UNICODE_MODE;
     data_ = QByteArrayLiteral("123456789");
@@ -235,7 +235,7 @@ void TZintBarcode::CheckForError(int result) const {
     case ZINT_ERROR_INVALID_OPTION:
     case ZINT_ERROR_ENCODING_PROBLEM:
     case ZINT_ERROR_MEMORY:
-        throw AppError(ErrorTextFromSymbol());
+        throw tavrel::platform::AppError(ErrorTextFromSymbol());
     default:
         return;
     }
@@ -243,7 +243,7 @@ void TZintBarcode::CheckForError(int result) const {
 
 QString TZintBarcode::ErrorTextFromSymbol() const {
     const char* text = symbol_->errtxt;
-    return ansi::decode(QByteArrayView(text, qsizetype(qstrnlen(text, sizeof symbol_->errtxt))));
+    return tavrel::platform::ansi::decode(QByteArrayView(text, qsizetype(qstrnlen(text, sizeof symbol_->errtxt))));
 }
 
 void TZintBarcode::GetBarcode(QImage& target) {

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <zint.h>
 
+namespace tavrel::report {
+
 namespace {
 
 QString px(double mm) {
@@ -118,3 +120,5 @@ QByteArray builtInLabelDesign() {
     }();
     return design;
 }
+
+} // namespace tavrel::report

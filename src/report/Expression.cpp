@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
+namespace tavrel::report {
+
 namespace {
 
 struct Value {
@@ -248,3 +250,5 @@ QString expandText(const QString& text, const QString& open, const QString& clos
         pos = end + close.size();
     }
 }
+
+} // namespace tavrel::report

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+namespace tavrel::report {
+
 // Looks a name up; none when nothing knows it.
 using NameResolver = std::function<std::optional<QString>(const QString& name)>;
 
@@ -20,3 +22,5 @@ QString evaluateExpression(const QString& expression, const NameResolver& resolv
 // and delimiters inside quotes do not count; values are not scanned again.
 QString expandText(const QString& text, const QString& open, const QString& close,
                    const std::function<QString(const QString& expression)>& evaluate);
+
+} // namespace tavrel::report

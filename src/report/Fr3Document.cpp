@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace tavrel::report {
+
 namespace {
 
 QString decodeBytes(const QByteArray& bytes) {
@@ -272,3 +274,5 @@ bool parseFrNumber(const QString& text, double* value) {
         *value = v;
     return ok;
 }
+
+} // namespace tavrel::report

@@ -3,6 +3,8 @@
 #include <QString>
 #include <pugixml.hpp>
 
+namespace tavrel::report {
+
 // The XML tree of a label template exactly as the file holds it. Attribute values are kept in
 // their raw, still escaped form, so that everything the engine does not understand is written
 // back byte for byte; values are decoded only where the engine reads them.
@@ -40,3 +42,5 @@ class Fr3Document {
 
 // Numbers in templates may use ',' or '.' as the decimal separator.
 bool parseFrNumber(const QString& text, double* value);
+
+} // namespace tavrel::report

@@ -3,6 +3,8 @@
 #include "report/Expression.h"
 #include <QDateTime>
 
+namespace tavrel::report {
+
 namespace {
 
 // A label never needs more rows than this; a larger RowCount is a broken template.
@@ -50,7 +52,7 @@ void layoutPage(const ReportPage& page, std::vector<PageLayout>& out) {
             // Without data, a master data band prints RowCount times.
             const int times = kind == BandKind::MasterData ? (b.hasDataSet ? 0 : b.rowCount) : 1;
             if (times > kMaxBandRows)
-                throw AppError(QStringLiteral("Полоса %1 печатается %2 раз: больше %3 строк шаблон этикетки "
+                throw platform::AppError(QStringLiteral("Полоса %1 печатается %2 раз: больше %3 строк шаблон этикетки "
                                               "напечатать не может")
                                    .arg(b.name)
                                    .arg(times)
@@ -155,7 +157,7 @@ class Preparer {
                 depth_ = 0;
                 return evaluateExpression(expression, [this](const QString& n) { return resolve(n); });
             } catch (const ExpressionError& e) {
-                throw AppError(QStringLiteral("Ошибка в выражении «%1%2%3» объекта %4: %5")
+                throw platform::AppError(QStringLiteral("Ошибка в выражении «%1%2%3» объекта %4: %5")
                                    .arg(o.openDelimiter, expression, o.closeDelimiter, o.name, e.reason));
             }
         });
@@ -216,3 +218,5 @@ PreparedReport prepareReport(ReportTemplate& report,
                              const std::function<std::optional<QString>(const QString&)>& hostValue) {
     return Preparer(report, hostValue).run();
 }
+
+} // namespace tavrel::report

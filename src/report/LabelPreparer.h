@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+namespace tavrel::report {
+
 // Lays out a template's pages and bands and evaluates every expression of its text objects.
 // Names are looked up in this order: `hostValue` (the program's value callback; an assigned
 // text wins even when empty), the template's variables list (case-insensitive), then the
@@ -13,3 +15,5 @@
 // the callback replaces while the label is prepared is the one printed.
 PreparedReport prepareReport(ReportTemplate& report,
                              const std::function<std::optional<QString>(const QString&)>& hostValue);
+
+} // namespace tavrel::report

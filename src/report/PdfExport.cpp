@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+namespace tavrel::report {
+
 void writePdf(const PreparedReport& pages, const QString& path, const QString& title) {
     if (pages.pageCount() == 0)
-        throw AppError(QStringLiteral("Нет страниц для вывода в %1").arg(path));
+        throw platform::AppError(QStringLiteral("Нет страниц для вывода в %1").arg(path));
     QPdfWriter writer(path);
     writer.setCreator(QStringLiteral("Таврель"));
     writer.setTitle(title);
@@ -20,7 +22,7 @@ void writePdf(const PreparedReport& pages, const QString& path, const QString& t
     writer.setPageLayout(layoutFor(0));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw AppError(QStringLiteral("Не удалось записать файл %1").arg(path));
+        throw platform::AppError(QStringLiteral("Не удалось записать файл %1").arg(path));
     const double dpi = writer.resolution();
     for (int i = 0; i < pages.pageCount(); ++i) {
         if (i > 0) {
@@ -30,18 +32,20 @@ void writePdf(const PreparedReport& pages, const QString& path, const QString& t
         pages.paintPage(painter, i, dpi, dpi);
     }
     if (!painter.end())
-        throw AppError(QStringLiteral("Не удалось записать файл %1").arg(path));
+        throw platform::AppError(QStringLiteral("Не удалось записать файл %1").arg(path));
 }
 
 void writePng(const PreparedReport& pages, const QString& path, double dpi) {
     if (pages.pageCount() == 0)
-        throw AppError(QStringLiteral("Нет страниц для вывода в %1").arg(path));
+        throw platform::AppError(QStringLiteral("Нет страниц для вывода в %1").arg(path));
     const QFileInfo info(path);
     for (int i = 0; i < pages.pageCount(); ++i) {
         const QString name = i == 0 ? path
                                     : info.path() + QLatin1Char('/') + info.completeBaseName() +
                                           QStringLiteral("_%1.").arg(i + 1) + info.suffix();
         if (!pages.renderImage(i, dpi).save(name, "PNG"))
-            throw AppError(QStringLiteral("Не удалось записать файл %1").arg(name));
+            throw platform::AppError(QStringLiteral("Не удалось записать файл %1").arg(name));
     }
 }
+
+} // namespace tavrel::report

@@ -2,6 +2,8 @@
 #include <QBuffer>
 #include <QtEndian>
 
+namespace tavrel::report {
+
 namespace {
 
 // Graphic classes whose data is the image file preceded by its 32-bit length.
@@ -90,3 +92,5 @@ QByteArray PictureData::toPropData() const {
     blob += payload;
     return blob.toHex().toUpper();
 }
+
+} // namespace tavrel::report

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+namespace tavrel::report {
+
 // A picture as a template stores it: the graphic class name and the graphic's own bytes
 // (a PNG, BMP or JPEG file), wrapped in the hex property blob of `Picture.PropData`.
 struct PictureData {
@@ -20,3 +22,5 @@ struct PictureData {
     static PictureData fromImage(const QImage& image);
     QByteArray toPropData() const;
 };
+
+} // namespace tavrel::report

@@ -7,6 +7,8 @@
 #include <memory>
 #include <numeric>
 
+namespace tavrel::report {
+
 namespace {
 
 QPen framePen(const FrameSpec& f) {
@@ -311,3 +313,5 @@ QImage PreparedReport::renderImage(int page, double dpi) const {
     painter.end();
     return image;
 }
+
+} // namespace tavrel::report

@@ -5,6 +5,8 @@
 
 class QPainter;
 
+namespace tavrel::report {
+
 // An object placed on a prepared page: its template object, where it lands on the paper and,
 // for text objects, the text with every expression replaced by its value.
 struct PreparedObject {
@@ -34,3 +36,5 @@ class PreparedReport {
     // The page as an image of the given resolution, on white.
     QImage renderImage(int page, double dpi) const;
 };
+
+} // namespace tavrel::report

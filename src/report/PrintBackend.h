@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-class QWidget;
+namespace tavrel::report {
 
 enum class PrintResult {
     Printed,        // the pages went to the printer
@@ -20,20 +20,17 @@ struct PrintJob {
     QString title; // the job's name in the print queue
 };
 
-// Where print jobs go. The report engine hands every job to one backend:
-//  - QtPrintBackend (the default) prints through Qt to the system's printers (CUPS);
-//  - PdfCaptureBackend writes each job as a PDF file into a folder, for tests.
-// A Report uses the backend set on it, else the process-wide one (setProcessBackend), else a
-// QtPrintBackend. A backend reports failures (an unknown printer, a printing error) by
-// throwing AppError, before anything has been printed where it can tell.
+// Where print jobs go: the program hands a report its backend (QtPrintBackend prints through
+// Qt to the system's printers, CUPS; the tests' PdfCaptureBackend writes each job as a PDF).
+// A backend reports failures (an unknown printer, a printing error) by throwing AppError,
+// before anything has been printed where it can tell.
 class PrintBackend {
   public:
     virtual ~PrintBackend() = default;
-    virtual PrintResult print(const PrintJob& job, QWidget* parent) = 0;
-
-    static void setProcessBackend(std::shared_ptr<PrintBackend> backend);
-    static std::shared_ptr<PrintBackend> processBackend();
+    virtual PrintResult print(const PrintJob& job) = 0;
 };
 
 // True for the printer names that mean "the system's default printer".
 bool isDefaultPrinterName(const QString& name);
+
+} // namespace tavrel::report

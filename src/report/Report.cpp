@@ -2,11 +2,12 @@
 #include "platform/AppError.h"
 #include "report/LabelPreparer.h"
 #include "report/PdfExport.h"
-#include "report/PreviewDialog.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+namespace tavrel::report {
 
 Report::Report() : template_(std::make_unique<ReportTemplate>()) {
     loadFromBytes(builtInLabelDesign(), QStringLiteral("встроенного шаблона"));
@@ -26,10 +27,10 @@ void Report::loadFromFile(const QString& path) {
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Не удалось прочитать шаблон %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(QStringLiteral("Не удалось прочитать шаблон %1: %2").arg(path, file.errorString()));
     loadFromBytes(bytes, path);
 }
 
@@ -39,13 +40,13 @@ void Report::loadFromBytes(const QByteArray& bytes, const QString& what) {
 
 void Report::saveToFile(const QString& path) const {
     if (template_->isEmpty())
-        throw AppError(QStringLiteral("Нет шаблона для записи в %1").arg(path));
+        throw platform::AppError(QStringLiteral("Нет шаблона для записи в %1").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
     file.write(template_->save());
     if (!file.commit())
-        throw AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
 }
 
 void Report::loadPictureFromFile(const QString& objectName, const QString& path) {
@@ -54,13 +55,13 @@ void Report::loadPictureFromFile(const QString& objectName, const QString& path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Не удалось открыть рисунок %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(QStringLiteral("Не удалось открыть рисунок %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes == object->picture.fileBytes && !object->picture.image.isNull())
         return; // the same picture again
     PictureData picture = PictureData::fromFileBytes(bytes);
     if (picture.image.isNull())
-        throw AppError(QStringLiteral("Файл %1 не является рисунком").arg(path));
+        throw platform::AppError(QStringLiteral("Файл %1 не является рисунком").arg(path));
     template_->setPicture(*object, std::move(picture));
 }
 
@@ -83,52 +84,55 @@ QString Report::jobTitle() const {
     return base.isEmpty() ? QStringLiteral("Таврель") : base;
 }
 
-Report::PrintResult Report::print(QWidget* parent) {
-    if (template_->isEmpty())
-        return PrintResult::NothingToPrint;
-    const PreparedReport pages = prepare();
-    if (pages.pageCount() == 0)
-        return PrintResult::NothingToPrint;
+PrintJob Report::jobFor(const PreparedReport& pages) const {
     PrintJob job;
     job.pages = &pages;
     job.printerName = template_->printOptions().printer;
     job.copies = template_->printOptions().copies;
     job.showDialog = template_->printOptions().showDialog;
     job.title = jobTitle();
-    std::shared_ptr<PrintBackend> backend = backend_ ? backend_ : PrintBackend::processBackend();
-    return backend->print(job, parent);
+    return job;
 }
 
-int Report::preview(QWidget* parent) {
+PrintBackend& Report::backend() const {
+    if (!backend_)
+        throw platform::AppError(QStringLiteral("Печать не настроена: не задан принтер для этикеток"));
+    return *backend_;
+}
+
+Report::PrintResult Report::print() {
+    if (template_->isEmpty())
+        return PrintResult::NothingToPrint;
+    const PreparedReport pages = prepare();
+    if (pages.pageCount() == 0)
+        return PrintResult::NothingToPrint;
+    return backend().print(jobFor(pages));
+}
+
+int Report::preview(ReportUi& ui, const std::function<void()>& onPrinted) {
     if (template_->isEmpty())
         return 0;
     const PreparedReport pages = prepare();
     if (pages.pageCount() == 0)
         return 0;
-    PrintJob job;
-    job.pages = &pages;
-    job.printerName = template_->printOptions().printer;
-    job.copies = template_->printOptions().copies;
+    PrintJob job = jobFor(pages);
     job.showDialog = true; // printing from the preview always asks
-    job.title = jobTitle();
-    std::shared_ptr<PrintBackend> backend = backend_ ? backend_ : PrintBackend::processBackend();
     int printed = 0;
-    PreviewDialog dialog(
-        pages, jobTitle(),
-        [backend, job, &printed](QWidget* owner) {
-            const PrintResult result = backend->print(job, owner);
-            if (result == PrintResult::Printed)
-                ++printed;
-            return result;
-        },
-        parent);
-    dialog.run();
+    ui.preview(pages, jobTitle(), [this, &job, &printed, &onPrinted] {
+        const PrintResult result = backend().print(job);
+        if (result == PrintResult::Printed) {
+            ++printed;
+            if (onPrinted)
+                onPrinted();
+        }
+        return result;
+    });
     return printed;
 }
 
 void Report::renderToPdf(const QString& path) {
     if (template_->isEmpty())
-        throw AppError(QStringLiteral("Нет шаблона для вывода в %1").arg(path));
+        throw platform::AppError(QStringLiteral("Нет шаблона для вывода в %1").arg(path));
     writePdf(prepare(), path, jobTitle());
 }
 
@@ -140,3 +144,5 @@ QImage Report::renderPage(int page, double dpi) {
         return QImage();
     return pages.renderImage(page, dpi);
 }
+
+} // namespace tavrel::report

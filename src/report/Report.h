@@ -1,25 +1,23 @@
 #pragma once
 #include "report/PrintBackend.h"
 #include "report/ReportModel.h"
+#include "report/ReportUi.h"
 #include <QImage>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QWidget;
+namespace tavrel::report {
 
 // The label engine as the window uses it: a report object that holds one label template at a
 // time, fills it with the values the program supplies and prints, previews or exports it.
 //
-// Seams for tests:
-//  - printing goes through a PrintBackend (setPrintBackend, or PrintBackend::setProcessBackend
-//    for every report); PdfCaptureBackend captures each job as a PDF file;
-//  - preview() runs a modal PreviewDialog; PreviewDialog::setShownHook lets a test look at the
-//    open window and close it.
+// Its seams: printing goes through the PrintBackend set on it (the system's printers in the
+// program, a PDF capture in tests); the preview and the designer are windows of a ReportUi.
 class Report {
   public:
-    using PrintResult = ::PrintResult;
+    using PrintResult = report::PrintResult;
     // Returns the value of a name, or none when the program does not assign it. An assigned
     // empty text counts: the template's own value of that name is then not used.
     using ValueCallback = std::function<std::optional<QString>(const QString& name)>;
@@ -60,12 +58,12 @@ class Report {
     PreparedReport prepare();
 
     // Prepares and prints with the template's printer, copies and print dialog setting.
-    // Throws AppError on any failure; nothing is printed then.
-    PrintResult print(QWidget* parent);
-    // Prepares and shows the modal, maximized preview window at 100 %; returns when it closes.
-    // An empty report shows nothing.
-    // Returns how many times the operator printed the label from the preview window.
-    int preview(QWidget* parent);
+    // Throws AppError on any failure (also when no print backend is set); nothing is printed then.
+    PrintResult print();
+    // Prepares and shows the pages in the preview window; returns when it closes. An empty
+    // report shows nothing. `onPrinted` is called whenever the operator has printed the label
+    // from there; returns how many times that was.
+    int preview(ReportUi& ui, const std::function<void()>& onPrinted = {});
     // Prepares and exports as PDF; throws AppError on failure or an empty report.
     void renderToPdf(const QString& path);
     // Prepares and renders one page (0-based) at `dpi`; a null image when there is no such page.
@@ -75,6 +73,8 @@ class Report {
 
   private:
     QString jobTitle() const;
+    PrintJob jobFor(const PreparedReport& pages) const;
+    PrintBackend& backend() const;
 
     std::unique_ptr<ReportTemplate> template_;
     QString fileName_;
@@ -85,3 +85,5 @@ class Report {
 // The built-in combined-label design: a 58 × 40 mm label with the sticker's article and text,
 // the DataMatrix "Picture1", a placeholder picture, the short KIZ and the full KIZ.
 QByteArray builtInLabelDesign();
+
+} // namespace tavrel::report

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 
+namespace tavrel::report {
+
 namespace {
 
 bool startsWith(const char* s, const char* prefix) {
@@ -239,11 +241,11 @@ void ReportTemplate::load(const QByteArray& bytes, const QString& what) {
     clear();
     QString error;
     if (!document_.parse(bytes, &error))
-        throw AppError(QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
+        throw platform::AppError(QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
     const pugi::xml_node root = document_.root();
     if (!root || std::strcmp(root.name(), "TfrxReport") != 0) {
         document_.doc().reset();
-        throw AppError(
+        throw platform::AppError(
             QStringLiteral("Файл %1 не является шаблоном этикетки: нет элемента TfrxReport").arg(what));
     }
     printOptions_.printer = document_.text(root, "PrintOptions.Printer", QStringLiteral("Default"));
@@ -486,3 +488,5 @@ QByteArray ReportTemplate::save() const {
     writePendingPictures();
     return document_.serialize();
 }
+
+} // namespace tavrel::report

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace tavrel::report {
+
 // Units of the template format: lengths are pixels at 96 dpi, converted to millimetres with
 // the format's own factor (a truncation of 96 / 25.4).
 inline constexpr double kFrPxPerMm = 3.77953;
@@ -159,3 +161,5 @@ QColor colorFromTColor(qint64 value); // invalid for clNone
 
 // True for the class names of the format's bands (report title, master data, page footer, ...).
 bool isBandClass(const char* cls);
+
+} // namespace tavrel::report

@@ -9,6 +9,8 @@
 #include <QStringEncoder>
 #include <vector>
 
+namespace tavrel::settings {
+
 namespace {
 
 QString g_settingsFile;
@@ -26,7 +28,7 @@ QString decodeFile(const QByteArray& raw, FileEncoding* encoding = nullptr) {
         e = FileEncoding::Utf8;
         text = QString::fromUtf8(raw.sliced(3));
     } else {
-        text = ansi::decode(raw);
+        text = platform::ansi::decode(raw);
     }
     if (encoding)
         *encoding = e;
@@ -42,7 +44,7 @@ QByteArray encodeFile(const QString& text, FileEncoding encoding) {
     case FileEncoding::Ansi:
         break;
     }
-    return ansi::encode(text);
+    return platform::ansi::encode(text);
 }
 
 // "[name]" lines: the name, or a null text for other lines.
@@ -93,7 +95,7 @@ QString readProfileString(const QString& file, const QString& section, const QSt
 void writeProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
     const auto refused = [&] {
-        return AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
+        return platform::AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
     };
     QString text;
     FileEncoding encoding = FileEncoding::Ansi;
@@ -108,10 +110,10 @@ void writeProfileString(const QString& file, const QString& section, const QStri
     if (encoding == FileEncoding::Ansi) {
         // The file is in the ANSI code page: a character it lacks would come back as "?", and a
         // path would then lead nowhere. Say so instead of writing a wrong value.
-        ansi::Unmappable lost;
-        ansi::encode(key + value, &lost);
+        platform::ansi::Unmappable lost;
+        platform::ansi::encode(key + value, &lost);
         if (lost.count > 0)
-            throw AppError(
+            throw platform::AppError(
                 QStringLiteral("Значение «%1» ключа %2 нельзя записать в файл настроек %3: символа «%4» "
                                "нет в кодировке Windows-1251")
                     .arg(value, key, QDir::toNativeSeparators(file), QString::fromUcs4(&lost.first, 1)));
@@ -191,10 +193,15 @@ QString settingsFilePath() {
     return g_settingsFile;
 }
 
+} // namespace tavrel::settings
+
 QString readstrini(const QString& section, const QString& key, const QString& defaultValue) {
+    using namespace tavrel::settings;
     return readProfileString(g_settingsFile, section, key, defaultValue);
 }
 
 void writestrini(const QString& section, const QString& value, const QString& key) {
+    using namespace tavrel::settings;
     writeProfileString(g_settingsFile, section, key, value);
 }
+

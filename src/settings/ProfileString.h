@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace tavrel::settings {
+
 // INI files read and written the way the desk's settings file has always been: one key at a
 // time, the file opened and closed per call, every other line of the file left as it was.
 // New files and values are written in the ANSI code page.
@@ -26,6 +28,8 @@ QString settingsFileNameFor(const QString& executableFileName);
 // The program's settings file, set once at start.
 void setSettingsFilePath(const QString& path);
 QString settingsFilePath();
+
+} // namespace tavrel::settings
 
 // The program's two routines over its own settings file.
 QString readstrini(const QString& section, const QString& key, const QString& defaultValue);

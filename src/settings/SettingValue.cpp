@@ -1,6 +1,8 @@
 #include "settings/SettingValue.h"
 #include "platform/AppError.h"
 
+namespace tavrel::settings {
+
 QString trimControls(const QString& text) {
     qsizetype b = 0, e = text.size();
     while (b < e && text[b].unicode() <= 32)
@@ -17,6 +19,8 @@ int settingToInt(const QString& text) {
     if (plainDigits)
         value = text.toInt(&ok, 10);
     if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw platform::AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
 }
+
+} // namespace tavrel::settings

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace tavrel::table {
+
 namespace tablefile {
 namespace {
 
@@ -46,7 +48,7 @@ EncodeResult encode(const WorkingTable& table) {
             }
             char32_t bad = 0;
             size_t written = 0;
-            const qsizetype n = ansi::encodeFromUtf8(out, text, written, &bad);
+            const qsizetype n = platform::ansi::encodeFromUtf8(out, text, written, &bad);
             out += written;
             if (n > 0 && r.replaced == 0) {
                 r.replacedRow = row;
@@ -61,12 +63,12 @@ EncodeResult encode(const WorkingTable& table) {
     return r;
 }
 
-bool save(const WorkingTable& table, const QString& path, Dialogs& dialogs) {
+bool save(const WorkingTable& table, const QString& path, platform::Dialogs& dialogs) {
     const EncodeResult r = encode(table);
     if (r.badRow >= 0) {
         const std::string_view text = table.cellUtf8(r.badColumn, r.badRow);
         const char32_t bad = text.find('\0') != std::string_view::npos ? 0 : 1;
-        throw AppError(
+        throw platform::AppError(
             QStringLiteral("Таблица не записана: ячейка в строке %1, колонке %2 содержит символ %3, "
                            "который файл таблицы хранить не может. Исправьте ячейку и запишите снова")
                 .arg(r.badRow)
@@ -86,7 +88,7 @@ bool save(const WorkingTable& table, const QString& path, Dialogs& dialogs) {
     }
     QSaveFile f(path);
     const auto fail = [&] {
-        throw AppError(QStringLiteral("Не удалось записать файл %1: %2")
+        throw platform::AppError(QStringLiteral("Не удалось записать файл %1: %2")
                            .arg(QDir::toNativeSeparators(path), f.errorString()));
     };
     if (!f.open(QIODevice::WriteOnly))
@@ -116,7 +118,7 @@ void decodeInto(WorkingTable& table, QByteArrayView bytes) {
         while (stop < end && *stop != kCellSeparator && *stop != kRowTerminator)
             ++stop;
         cell.clear();
-        ansi::appendDecodedUtf8(cell, p, size_t(stop - p));
+        platform::ansi::appendDecodedUtf8(cell, p, size_t(stop - p));
         if (stop == end)
             break; // bytes after the last separator or terminator are dropped
         cells.push_back(std::move(cell));
@@ -139,13 +141,15 @@ void decodeInto(WorkingTable& table, QByteArrayView bytes) {
 void load(WorkingTable& table, const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Не удалось открыть файл %1: %2")
+        throw platform::AppError(QStringLiteral("Не удалось открыть файл %1: %2")
                            .arg(QDir::toNativeSeparators(path), f.errorString()));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Не удалось прочитать файл %1: %2")
+        throw platform::AppError(QStringLiteral("Не удалось прочитать файл %1: %2")
                            .arg(QDir::toNativeSeparators(path), f.errorString()));
     decodeInto(table, bytes);
 }
 
 } // namespace tablefile
+
+} // namespace tavrel::table

@@ -2,8 +2,13 @@
 #include <QByteArray>
 #include <QString>
 
-class WorkingTable;
+namespace tavrel::platform {
 class Dialogs;
+}
+
+namespace tavrel::table {
+
+class WorkingTable;
 
 // The table file: every cell in the ANSI code page, 0x00 after every cell but a row's last,
 // 0x01 after the last cell of every row. No header, no counts, no escapes.
@@ -27,7 +32,7 @@ EncodeResult encode(const WorkingTable& table);
 // file survives any failure. Refuses a cell with U+0000 or U+0001 (naming row and column);
 // for characters the code page lacks, asks whether to save with "?" in their place.
 // Returns false when the operator declined. Throws AppError on refusal or a write failure.
-bool save(const WorkingTable& table, const QString& path, Dialogs& dialogs);
+bool save(const WorkingTable& table, const QString& path, platform::Dialogs& dialogs);
 
 // Reads `bytes` over the table exactly as the desk's grid always has: rows and columns grow as
 // the file needs, cells the file does not reach keep their texts, and at the end the row count
@@ -38,3 +43,5 @@ void decodeInto(WorkingTable& table, QByteArrayView bytes);
 void load(WorkingTable& table, const QString& path);
 
 } // namespace tablefile
+
+} // namespace tavrel::table

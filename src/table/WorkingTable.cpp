@@ -1,5 +1,7 @@
 #include "table/WorkingTable.h"
 
+namespace tavrel::table {
+
 std::string_view WorkingTable::Row::cell(int c) const {
     if (c < 0 || size_t(c) >= ends.size())
         return {};
@@ -31,7 +33,7 @@ void WorkingTable::reset() {
         beginResetModel();
     rows_.clear();
     rows_.resize(2);
-    columns_ = kColumns;
+    columns_ = kColumnCount;
     if (!bulk_)
         endResetModel();
 }
@@ -192,3 +194,5 @@ QVariant WorkingTable::headerData(int section, Qt::Orientation orientation, int 
         return section + 1;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
+
+} // namespace tavrel::table

@@ -1,10 +1,13 @@
 #pragma once
+#include "table/Columns.h"
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace tavrel::table {
 
 // The working table: text cells addressed by column and row, both from 0. Row 0 is the header
 // row, the rows below it are data rows. Each row keeps its cells as one UTF-8 text with cell
@@ -15,9 +18,6 @@
 class WorkingTable : public QAbstractTableModel {
     Q_OBJECT
   public:
-    static constexpr int kColumns = 11;
-    static constexpr int kPrintedColumn = 8;
-
     explicit WorkingTable(QObject* parent = nullptr);
 
     int rows() const { return int(rows_.size()); }
@@ -64,6 +64,8 @@ class WorkingTable : public QAbstractTableModel {
     void notifyCell(int column, int row);
 
     std::vector<Row> rows_;
-    int columns_ = kColumns;
+    int columns_ = kColumnCount;
     int bulk_ = 0;
 };
+
+} // namespace tavrel::table

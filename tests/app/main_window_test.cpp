@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "table/TableGrid.h"
+#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace tavrel::table;
 
 struct Designed {
     const char* name;

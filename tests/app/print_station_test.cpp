@@ -1,10 +1,10 @@
 #include "ReportTestSupport.h"
 #include "WindowFixture.h"
 #include "print/PrintJournal.h"
-#include "report/PdfCaptureBackend.h"
-#include "report/PreviewDialog.h"
+#include "PdfCaptureBackend.h"
+#include "report/ui/PreviewDialog.h"
 #include "table/TableFile.h"
-#include "table/TableGrid.h"
+#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,6 +14,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+using namespace tavrel::table;
+using namespace tavrel::report;
+using namespace tavrel::print;
 
 namespace {
 
@@ -29,6 +33,7 @@ QString kizCode(int n) {
 // templates beside the program, and a printer that keeps every label as a PDF.
 struct Desk : WindowFixture {
     std::shared_ptr<PdfCaptureBackend> printer;
+    std::function<void(PreviewDialog&)> onPreview; // what the test does with a preview window
 
     Desk() {
         for (const char* t : {"kiz_sticker.fr3", "doc_sticker.fr3", "super_sticker.fr3"})
@@ -57,6 +62,10 @@ struct Desk : WindowFixture {
         setup.settingsFile = ini();
         setup.dialogs = &dialogs;
         setup.printBackend = printer;
+        setup.onPreviewShown = [this](PreviewDialog& dlg) {
+            if (onPreview)
+                onPreview(dlg);
+        };
         window = std::make_unique<Tmainform>(setup);
         window->btn_read_kis_db->click();
         return *window;
@@ -224,12 +233,12 @@ TEST(PrintStation, TestButtonPreviewsTheFirstRowsSticker) {
     Tmainform& w = d.open();
     w.sg_kis->selectRow(3);
     bool shown = false;
-    PreviewDialog::setShownHook([&](PreviewDialog& dlg) {
+    d.onPreview = ([&](PreviewDialog& dlg) {
         shown = true;
         dlg.reject();
     });
     w.BitBtn1->click();
-    PreviewDialog::setShownHook({});
+    d.onPreview = {};
     EXPECT_TRUE(shown);
     EXPECT_EQ(w.labelVariables.MyArtStick, QStringLiteral("АРТ-1"));
     EXPECT_TRUE(d.logLines().isEmpty());
@@ -260,12 +269,12 @@ TEST(PrintStation, ClosingTheWindowBeforeTheTimerFiresPrintsNothing) {
 TEST(PrintStation, ALabelPrintedFromThePreviewIsJournalledAndMarked) {
     Desk d;
     Tmainform& w = d.open();
-    PreviewDialog::setShownHook([](PreviewDialog& dlg) {
+    d.onPreview = ([](PreviewDialog& dlg) {
         dlg.printPages();
         dlg.reject();
     });
     w.SpeedButton1->click();
-    PreviewDialog::setShownHook({});
+    d.onPreview = {};
     ASSERT_EQ(d.printer->jobCount(), 1);
     EXPECT_FALSE(w.table().cell(8, 1).isEmpty());
     EXPECT_EQ(PrintJournal(d.dir.path("table_prints.sqlite")).printCount(kizCode(1)), 1);

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace tavrel::table;
+
 TEST(TableFileCommands, SaveAsksFirstAndLoadEnablesTheScanner) {
     WindowFixture f;
     Tmainform& w = f.start();

@@ -5,10 +5,12 @@
 
 // Dialogs answered by the test: every box shown is recorded; questions and file dialogs take
 // their answers from queues (an empty queue answers No / cancel).
-class FakeDialogs : public Dialogs {
+class FakeDialogs : public tavrel::platform::Dialogs {
   public:
     struct Shown {
-        QString kind; // "message", "error", "warning", "question", "openFile", "saveFile", "directory"
+        // "message", "error", "warning", "question", "openFile", "saveFile", "directory",
+        // "saveChanges", "color"
+        QString kind;
         QString text;
         QString caption;
     };
@@ -37,6 +39,19 @@ class FakeDialogs : public Dialogs {
         return nextPath();
     }
 
+    SaveChoice askSaveChanges(const QString& text) override {
+        shown.push_back({QStringLiteral("saveChanges"), text, {}});
+        if (saveChoices.empty())
+            return SaveChoice::Cancel;
+        const SaveChoice c = saveChoices.front();
+        saveChoices.pop_front();
+        return c;
+    }
+    std::optional<QColor> chooseColor(const QColor&, const QString& title) override {
+        shown.push_back({QStringLiteral("color"), title, {}});
+        return color;
+    }
+
     QStringList texts(const QString& kind) const {
         QStringList out;
         for (const Shown& s : shown)
@@ -49,6 +64,8 @@ class FakeDialogs : public Dialogs {
     std::vector<Shown> shown;
     std::deque<bool> answers;
     std::deque<QString> paths;
+    std::deque<SaveChoice> saveChoices; // an empty queue answers Cancel
+    std::optional<QColor> color;        // the colour chosen; none: cancelled
 
   private:
     QString nextPath() {

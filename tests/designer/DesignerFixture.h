@@ -1,32 +1,18 @@
 #pragma once
 #include "FakeDialogs.h"
 #include "TestDir.h"
-#include "report/designer/LabelDesignerWindow.h"
+#include "report/ui/designer/LabelDesignerWindow.h"
 #include <QAction>
 #include <QMenu>
 #include <deque>
 #include <memory>
 #include <ostream>
 
+using namespace tavrel::report;
+
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
-
-// The designer's own questions answered by the test.
-struct ScriptedPrompts : DesignerPrompts {
-    std::deque<SaveChoice> answers;
-    QStringList asked;
-    std::optional<QColor> color;
-    SaveChoice askSaveChanges(const QString& text) override {
-        asked << text;
-        if (answers.empty())
-            return SaveChoice::Cancel;
-        const SaveChoice c = answers.front();
-        answers.pop_front();
-        return c;
-    }
-    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return color; }
-};
 
 // A label template as the report designer writes one: a memo with an event handler the engine
 // ignores, a DataMatrix object and a band holding an object of an unknown class.
@@ -57,7 +43,6 @@ inline QByteArray fixtureTemplate() {
 struct DesignerFixture {
     TestDir dir;
     FakeDialogs dialogs;
-    ScriptedPrompts prompts;
     std::function<std::optional<QString>(const QString&)> values =
         [](const QString& name) -> std::optional<QString> {
         if (name == QLatin1String("MyArtStick"))
@@ -66,7 +51,7 @@ struct DesignerFixture {
     };
 
     std::unique_ptr<LabelDesignerWindow> open(const QString& file) {
-        return std::make_unique<LabelDesignerWindow>(dir.path(file), dialogs, prompts, values);
+        return std::make_unique<LabelDesignerWindow>(dir.path(file), dialogs, values);
     }
     std::unique_ptr<LabelDesignerWindow> openFixture(const QString& file = QStringLiteral("label.fr3")) {
         TestDir::write(dir.path(file), fixtureTemplate());

@@ -11,9 +11,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace tavrel::report;
+
 namespace {
 
-using Choice = DesignerPrompts::SaveChoice;
+using Choice = tavrel::platform::Dialogs::SaveChoice;
 
 ReportTemplate loadTemplate(const QString& path) {
     ReportTemplate t;
@@ -208,13 +210,13 @@ TEST(LabelDesigner, ClosingWithUnsavedChangesAsks) {
         // Without changes nothing is asked.
         w->close();
         EXPECT_FALSE(w->isVisible());
-        EXPECT_TRUE(f.prompts.asked.isEmpty());
+        EXPECT_TRUE(f.dialogs.texts(QStringLiteral("saveChanges")).isEmpty());
 
         w->show();
         w->addObject(NewObjectKind::Rectangle);
-        f.prompts.answers = {k.answer};
+        f.dialogs.saveChoices = {k.answer};
         w->close();
-        EXPECT_EQ(f.prompts.asked, QStringList{QStringLiteral("Сохранить изменения в шаблоне «label.fr3»?")});
+        EXPECT_EQ(f.dialogs.texts(QStringLiteral("saveChanges")), QStringList{QStringLiteral("Сохранить изменения в шаблоне «label.fr3»?")});
         EXPECT_EQ(w->isVisible(), k.staysOpen);
         EXPECT_EQ(TestDir::read(f.dir.path(QStringLiteral("label.fr3"))) != fixtureTemplate(), k.fileChanged);
     }
@@ -225,11 +227,11 @@ TEST(LabelDesigner, SavingANewDesignCancelledInTheFileDialogKeepsTheDesignerOpen
     auto w = f.open(QStringLiteral("doc_sticker.fr3"));
     w->show();
     w->addObject(NewObjectKind::Text);
-    f.prompts.answers = {Choice::Save};
+    f.dialogs.saveChoices = {Choice::Save};
     w->close(); // the file dialog is cancelled: nothing written, nothing lost
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(QFile::exists(f.dir.path(QStringLiteral("doc_sticker.fr3"))));
-    EXPECT_EQ(f.prompts.asked, QStringList{QStringLiteral("Сохранить изменения в новом шаблоне?")});
+    EXPECT_EQ(f.dialogs.texts(QStringLiteral("saveChanges")), QStringList{QStringLiteral("Сохранить изменения в новом шаблоне?")});
 }
 
 TEST(LabelDesigner, CombinedLabelFromScratchLoadsBackThroughTheEngine) {
@@ -420,7 +422,7 @@ TEST(LabelDesigner, PropertiesAndNamesGoIntoTheTemplate) {
     p->wordWrap()->setChecked(false);
     p->frameSide(0)->setChecked(true);
     p->frameSide(3)->setChecked(true);
-    f.prompts.color = QColor(255, 0, 0);
+    f.dialogs.color = QColor(255, 0, 0);
     p->fill()->setChecked(true);
     const ReportObject& o = w->document().item(QStringLiteral("Memo1"))->object;
     EXPECT_FALSE(o.wordWrap);

@@ -4,6 +4,8 @@
 #include "platform/ErrorBox.h"
 #include <gtest/gtest.h>
 
+using namespace tavrel::platform;
+
 TEST(ErrorBox, AddsAFullStopOnlyAfterCharactersAboveIt) {
     const std::pair<QString, QString> cases[] = {
         {"Файл занят", "Файл занят."},

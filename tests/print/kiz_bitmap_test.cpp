@@ -8,6 +8,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace tavrel::platform;
+using namespace tavrel::print;
+
 TEST(KizBitmap, HeadersAndBottomUpPaddedRows) {
     // 5 pixels of 3 bytes need one byte of padding per row; every pixel differs.
     QImage image(5, 3, QImage::Format_BGR888);

@@ -1,11 +1,14 @@
 #include "PrintTestSupport.h"
 #include "platform/AppError.h"
-#include "print/PictureStep.h"
+#include "print/ui/PictureStep.h"
 #include "print/ZintBarcode.h"
 #include <QImage>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <zint.h>
+
+using namespace tavrel::platform;
+using namespace tavrel::print;
 
 namespace {
 

@@ -5,6 +5,9 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+using namespace tavrel::platform;
+using namespace tavrel::report;
+
 namespace {
 
 // One page, one text object per text given, and the variables given.
@@ -132,7 +135,7 @@ TEST(Expressions, ACallbackFailureStopsThePreparationAndNothingIsPrinted) {
     r.setValueCallback(
         [](const QString&) -> std::optional<QString> { throw AppError(QStringLiteral("kiz.bmp нет")); });
     try {
-        r.print(nullptr);
+        r.print();
         ADD_FAILURE() << "printed";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("kiz.bmp нет"));

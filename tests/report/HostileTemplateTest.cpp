@@ -3,6 +3,9 @@
 #include "report/Report.h"
 #include <gtest/gtest.h>
 
+using namespace tavrel::platform;
+using namespace tavrel::report;
+
 namespace {
 
 const QByteArray kProlog = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";

@@ -1,10 +1,17 @@
 #include "ReportTestSupport.h"
 #include "TestDir.h"
-#include "report/PdfCaptureBackend.h"
-#include "report/PreviewDialog.h"
+#include "PdfCaptureBackend.h"
+#include "FakeDialogs.h"
+#include "platform/AppError.h"
+#include "report/ui/PreviewDialog.h"
+#include "report/ui/QtReportUi.h"
 #include "report/Report.h"
+#include <QAction>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace tavrel::report;
 
 TEST(Preview, ShowsThePreparedLabelModalMaximizedAt100PercentAndEscapeClosesIt) {
     TestDir dir;
@@ -21,7 +28,8 @@ TEST(Preview, ShowsThePreparedLabelModalMaximizedAt100PercentAndEscapeClosesIt) 
     });
 
     bool shown = false;
-    PreviewDialog::setShownHook([&](PreviewDialog& d) {
+    FakeDialogs dialogs;
+    QtReportUi ui(nullptr, dialogs, [&](PreviewDialog& d) {
         shown = true;
         EXPECT_TRUE(d.isModal());
         EXPECT_TRUE(d.windowState() & Qt::WindowMaximized);
@@ -36,8 +44,9 @@ TEST(Preview, ShowsThePreparedLabelModalMaximizedAt100PercentAndEscapeClosesIt) 
         EXPECT_EQ(d.printPages(), PrintResult::Printed);
         QTest::keyClick(&d, Qt::Key_Escape);
     });
-    r.preview(nullptr);
-    PreviewDialog::setShownHook({});
+    int told = 0;
+    EXPECT_EQ(r.preview(ui, [&] { ++told; }), 1);
+    EXPECT_EQ(told, 1);
 
     EXPECT_TRUE(shown);
     EXPECT_EQ(capture->jobCount(), 1);
@@ -53,11 +62,47 @@ TEST(Preview, AnEmptyReportShowsNothing) {
     Report r;
     r.loadFromFile(dir.path("missing.fr3"));
     bool shown = false;
-    PreviewDialog::setShownHook([&](PreviewDialog& d) {
+    FakeDialogs dialogs;
+    QtReportUi ui(nullptr, dialogs, [&](PreviewDialog& d) {
         shown = true;
         d.reject();
     });
-    r.preview(nullptr);
-    PreviewDialog::setShownHook({});
+    EXPECT_EQ(r.preview(ui), 0);
     EXPECT_FALSE(shown);
+}
+
+namespace {
+// A printer that is not there.
+struct FailingPrinter : PrintBackend {
+    PrintResult print(const PrintJob&) override {
+        throw tavrel::platform::AppError(QStringLiteral("Принтер «Zebra» не найден"));
+    }
+};
+} // namespace
+
+TEST(Preview, PrintErrorsAndTheExportQuestionGoThroughTheProgramsDialogs) {
+    TestDir dir;
+    writeKizBmp(dir.path("kiz.bmp"), QStringLiteral("0104601662000016215NkNhZ+D9U5&X93dGVz"));
+    Report r;
+    r.setPrintBackend(std::make_shared<FailingPrinter>());
+    r.loadFromFile(templatePath(QStringLiteral("doc_sticker.fr3")));
+    FakeDialogs dialogs;
+    dialogs.paths = {QString(), dir.path("out.pdf")}; // the first export is cancelled
+    QtReportUi ui(nullptr, dialogs, [&](PreviewDialog& d) {
+        EXPECT_EQ(d.printPages(), PrintResult::Cancelled); // nothing crossed the preview's event loop
+        for (QAction* a : d.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Экспорт в PDF")) {
+                a->trigger();
+                EXPECT_FALSE(QFile::exists(dir.path("out.pdf")));
+                a->trigger();
+            }
+        d.reject();
+    });
+    EXPECT_EQ(r.preview(ui), 0);
+    // The standard error box: the program's dialogs, the message and a full stop.
+    EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("Принтер «Zebra» не найден.")});
+    EXPECT_EQ(dialogs.texts(QStringLiteral("saveFile")),
+              QStringList({QStringLiteral("PDF (*.pdf)"), QStringLiteral("PDF (*.pdf)")}));
+    EXPECT_EQ(dialogs.shown.back().caption, QStringLiteral("doc_sticker.pdf")); // the label's name
+    EXPECT_GT(QFileInfo(dir.path("out.pdf")).size(), 0);
 }

@@ -1,8 +1,8 @@
 #include "ReportTestSupport.h"
 #include "TestDir.h"
 #include "platform/AppError.h"
-#include "report/PdfCaptureBackend.h"
-#include "report/QtPrintBackend.h"
+#include "PdfCaptureBackend.h"
+#include "report/ui/QtPrintBackend.h"
 #include "report/Report.h"
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +13,9 @@
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+using namespace tavrel::platform;
+using namespace tavrel::report;
 
 namespace {
 
@@ -87,10 +90,10 @@ TEST(Printing, EachJobCarriesTheTemplatesPrinterCopiesAndDialogSetting) {
     attachKiz(r, dir);
 
     r.loadFromFile(templatePath(QStringLiteral("kiz_sticker.fr3")));
-    EXPECT_EQ(r.print(nullptr), Report::PrintResult::Printed);
+    EXPECT_EQ(r.print(), Report::PrintResult::Printed);
     r.loadFromFile(templateCopy(dir, QStringLiteral("super_sticker.fr3"), QStringLiteral("label.fr3"),
                                 "PrintOptions.Printer=\"Zebra\" PrintOptions.Copies=\"2\""));
-    EXPECT_EQ(r.print(nullptr), Report::PrintResult::Printed);
+    EXPECT_EQ(r.print(), Report::PrintResult::Printed);
 
     ASSERT_EQ(capture->jobCount(), 2);
     const auto& jobs = capture->jobs();
@@ -120,14 +123,14 @@ TEST(Printing, UnknownPrinterAndCancelledDialogPrintNothing) {
         templateCopy(dir, QStringLiteral("kiz_sticker.fr3"), QStringLiteral("a.fr3"),
                      "PrintOptions.Printer=\"No Such Printer\" PrintOptions.ShowDialog=\"False\""));
     try {
-        r.print(nullptr);
+        r.print();
         ADD_FAILURE() << "printed to an unknown printer";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("No Such Printer")));
     }
     r.loadFromFile(templateCopy(dir, QStringLiteral("kiz_sticker.fr3"), QStringLiteral("b.fr3"),
                                 "PrintOptions.Printer=\"Zebra\""));
-    EXPECT_EQ(r.print(nullptr), Report::PrintResult::Cancelled);
+    EXPECT_EQ(r.print(), Report::PrintResult::Cancelled);
     EXPECT_EQ(capture->jobCount(), 0);
 
     // The real backend knows the system's printers the same way.
@@ -135,19 +138,20 @@ TEST(Printing, UnknownPrinterAndCancelledDialogPrintNothing) {
     real.setPrintBackend(std::make_shared<QtPrintBackend>());
     attachKiz(real, dir);
     real.loadFromFile(dir.path("a.fr3"));
-    EXPECT_THROW(real.print(nullptr), AppError);
+    EXPECT_THROW(real.print(), AppError);
 }
 
-TEST(Printing, TheProcessWideBackendServesEveryReportWithoutItsOwn) {
+TEST(Printing, AReportWithoutAPrinterRefusesToPrintInsteadOfPretending) {
     TestDir dir;
-    auto capture = std::make_shared<PdfCaptureBackend>(dir.path("jobs"));
-    PrintBackend::setProcessBackend(capture);
     Report r;
     attachKiz(r, dir);
     r.loadFromFile(templatePath(QStringLiteral("super_sticker.fr3")));
-    EXPECT_EQ(r.print(nullptr), Report::PrintResult::Printed);
-    PrintBackend::setProcessBackend(nullptr);
-    EXPECT_EQ(capture->jobCount(), 1);
+    try {
+        r.print();
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Печать не настроена: не задан принтер для этикеток"));
+    }
 }
 
 TEST(Printing, ACupsPdfQueueReceivesTheLabelInItsOwnPaperSizeWithAReadableDataMatrix) {
@@ -164,7 +168,7 @@ TEST(Printing, ACupsPdfQueueReceivesTheLabelInItsOwnPaperSizeWithAReadableDataMa
     r.setPrintBackend(std::make_shared<QtPrintBackend>());
     attachKiz(r, dir);
     r.loadFromFile(path);
-    ASSERT_EQ(r.print(nullptr), Report::PrintResult::Printed);
+    ASSERT_EQ(r.print(), Report::PrintResult::Printed);
 
     const QString pdf = waitForCupsPdf(token, 60000);
     ASSERT_FALSE(pdf.isEmpty()) << "cups-pdf wrote no file for job " << token.toStdString() << " in "

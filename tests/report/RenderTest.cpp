@@ -6,6 +6,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace tavrel::report;
+
 namespace {
 
 const QString kKizCode = QStringLiteral("0104601662000016215NkNhZ+D9U5&X93dGVz");

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+using namespace tavrel::platform;
+using namespace tavrel::report;
+
 namespace {
 
 // A template in the designer's own layout (CR LF, two-blank indent) with things the engine does
@@ -206,7 +209,7 @@ TEST(TemplateFile, LoadingEmptiesFirstAMissingFileLeavesItEmptyAndBadFilesAreCle
     r.loadFromFile(dir.path("missing.fr3"));
     EXPECT_TRUE(r.isEmpty());
     EXPECT_EQ(r.fileName(), dir.path("missing.fr3"));
-    EXPECT_EQ(r.print(nullptr), Report::PrintResult::NothingToPrint);
+    EXPECT_EQ(r.print(), Report::PrintResult::NothingToPrint);
     EXPECT_TRUE(r.renderPage(0, 96).isNull());
 
     struct Case {

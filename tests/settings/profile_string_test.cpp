@@ -4,6 +4,9 @@
 #include "settings/SettingValue.h"
 #include <gtest/gtest.h>
 
+using namespace tavrel::platform;
+using namespace tavrel::settings;
+
 TEST(ProfileString, ReadsLikeTheDeskAlwaysHas) {
     TestDir dir;
     const QString ini = dir.path("tavrel.ini");

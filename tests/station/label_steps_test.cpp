@@ -1,8 +1,12 @@
 #include "print/LabelSteps.h"
+#include "print/ui/TextBoxLines.h"
 #include "print/LabelVariables.h"
 #include "table/WorkingTable.h"
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+using namespace tavrel::table;
+using namespace tavrel::print;
 
 namespace {
 

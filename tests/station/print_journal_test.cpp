@@ -3,6 +3,9 @@
 #include "print/PrintJournal.h"
 #include <gtest/gtest.h>
 
+using namespace tavrel::platform;
+using namespace tavrel::print;
+
 TEST(PrintJournal, SurvivesReopeningAndCountsReprints) {
     TestDir dir;
     const QString path = dir.path("prints.sqlite");

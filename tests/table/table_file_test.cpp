@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+using namespace tavrel::platform;
+using namespace tavrel::table;
+
 TEST(TableFile, FreshTableIs22Bytes) {
     TestDir dir;
     FakeDialogs dialogs;
@@ -160,6 +163,7 @@ TEST(TableFile, FailedSaveReportsAndLeavesNoHalfFile) {
 
 #include <csignal>
 #include <sys/resource.h>
+
 
 // A write the system cuts short (a full disk, a size limit) must fail the save, not leave a
 // shortened table behind as if it had been saved.

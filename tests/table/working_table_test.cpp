@@ -1,7 +1,9 @@
-#include "table/TableGrid.h"
+#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+using namespace tavrel::table;
 
 TEST(WorkingTable, StartsWithHeaderAndOneEmptyRow) {
     WorkingTable t;

@@ -1,0 +1,72 @@
+# One library target per layer of src/.
+#
+#   tavrel_layer(<target> <folder> [UI] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+#
+# The target builds the .cpp files directly in src/<folder> (not its subfolders) and publishes
+# only that folder's headers, as "<folder>/Header.h", through a folder of links in the build
+# tree. A layer therefore reaches exactly the headers of the layers it links: including a layer
+# above it (which it does not link) fails to compile. Only a target marked UI links Qt Widgets,
+# so a core layer that includes a widget header fails to compile too.
+function(tavrel_layer target folder)
+  cmake_parse_arguments(L "UI" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  set(src_dir ${PROJECT_SOURCE_DIR}/src/${folder})
+  file(GLOB sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  file(GLOB headers CONFIGURE_DEPENDS ${src_dir}/*.h)
+
+  set(public_root ${CMAKE_BINARY_DIR}/layers/${target})
+  file(REMOVE_RECURSE ${public_root})
+  file(MAKE_DIRECTORY ${public_root}/${folder})
+  foreach(h ${headers})
+    get_filename_component(n ${h} NAME)
+    file(CREATE_LINK ${h} ${public_root}/${folder}/${n} COPY_ON_ERROR SYMBOLIC)
+  endforeach()
+
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC ${public_root})
+  target_link_libraries(${target} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+  if(L_UI)
+    target_link_libraries(${target} PUBLIC Qt6::Widgets)
+  else()
+    # Widgets may come in neither directly nor through a dependency.
+    set_property(TARGET ${target} PROPERTY TAVREL_CORE_LAYER TRUE)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TAVREL_LAYERS ${target})
+endfunction()
+
+# Fails the configuration when a core layer links Qt Widgets through any of its dependencies.
+function(tavrel_check_layers)
+  get_property(layers GLOBAL PROPERTY TAVREL_LAYERS)
+  foreach(t ${layers})
+    get_target_property(core ${t} TAVREL_CORE_LAYER)
+    if(NOT core)
+      continue()
+    endif()
+    set(todo ${t})
+    set(seen)
+    while(todo)
+      list(POP_FRONT todo cur)
+      if(cur IN_LIST seen OR NOT TARGET ${cur})
+        continue()
+      endif()
+      list(APPEND seen ${cur})
+      if(cur STREQUAL "Qt6::Widgets" OR cur STREQUAL "Qt6::PrintSupport")
+        message(FATAL_ERROR "Core layer ${t} links ${cur}: widgets belong in a UI target")
+      endif()
+      get_target_property(libs ${cur} INTERFACE_LINK_LIBRARIES)
+      if(libs)
+        foreach(l ${libs})
+          string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+          list(APPEND todo ${l})
+        endforeach()
+      endif()
+      get_target_property(type ${cur} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
+        get_target_property(libs ${cur} LINK_LIBRARIES)
+        if(libs)
+          list(APPEND todo ${libs})
+        endif()
+      endif()
+    endwhile()
+  endforeach()
+endfunction()

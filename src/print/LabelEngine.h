@@ -1,0 +1,31 @@
+#pragma once
+#include "print/LabelVariables.h"
+#include <functional>
+
+namespace tavrel::print {
+
+// The three labels of the print station, in the order of their templates and counters.
+enum class LabelKind { Kiz = 0, Sticker = 1, Svod = 2 };
+inline constexpr int kLabelKinds = 3;
+
+// What a label command does with its label.
+enum class EngineAction { Print, Preview, Design };
+
+// What came of a label command. Failures are not an outcome: they throw AppError.
+enum class LabelOutcome {
+    Printed,   // at least one label came out
+    Cancelled, // nothing came out: the print dialog or the preview was closed without printing,
+               // the template holds nothing to print, or the designer was shown
+};
+
+// Lays out, prints, shows or opens a label with the given variables. `onPrinted` is called for
+// every label that came out, as it comes out (the preview window may print several times).
+class LabelEngine {
+  public:
+    using Printed = std::function<void()>;
+    virtual ~LabelEngine() = default;
+    virtual LabelOutcome run(LabelKind kind, EngineAction action, const LabelVariables& values,
+                             const Printed& onPrinted) = 0;
+};
+
+} // namespace tavrel::print
