@@ -10,8 +10,12 @@
 class StationWidgets : public tavrel::print::StationView {
   public:
     explicit StationWidgets(Tmainform& w) : w_(w) {}
-    QStringList showStickerText(const QString& text) override { return tavrel::print::showAndSplit(*w_.RichEdit1, text); }
-    QStringList showKizText(const QString& text) override { return tavrel::print::showAndSplit(*w_.RichEdit2, text); }
+    QStringList showStickerText(const QString& text) override {
+        return tavrel::print::showAndSplit(*w_.RichEdit1, text);
+    }
+    QStringList showKizText(const QString& text) override {
+        return tavrel::print::showAndSplit(*w_.RichEdit2, text);
+    }
     void renderPicture(const QString& kizCode) override {
         tavrel::print::runPictureStep(*w_.zc1, *w_.Image_kiz, kizCode, w_.my_dir());
     }

@@ -1,16 +1,16 @@
-#include "app/Unit_main.h"
 #include "app/StationWidgets.h"
-#include "print/ReportLabelEngine.h"
-#include "report/ui/QtReportUi.h"
+#include "app/Unit_main.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
 #include "print/PrintStation.h"
+#include "print/ReportLabelEngine.h"
+#include "report/ui/QtReportUi.h"
 #include "settings/ProfileString.h"
 #include "settings/SettingValue.h"
 #include "table/TableFile.h"
-#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
+#include "table/ui/TableGrid.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -133,7 +133,8 @@ void Tmainform::readOptions() {
     // keys after it are still read.
     const auto readIndex = [this](const char* key, QComboBox* selector) {
         guarded([&] {
-            const QString text = settings::trimControls(readstrini(kOptions, QString::fromLatin1(key), QString()));
+            const QString text =
+                settings::trimControls(readstrini(kOptions, QString::fromLatin1(key), QString()));
             if (text.isEmpty())
                 return;
             const int index = settings::settingToInt(text);
@@ -152,7 +153,8 @@ void Tmainform::readOptions() {
     });
     readIndex("cb_kol", cb_kol);
     guarded([&] {
-        const QString text = settings::trimControls(readstrini(kOptions, QStringLiteral("se_list"), QString()));
+        const QString text =
+            settings::trimControls(readstrini(kOptions, QStringLiteral("se_list"), QString()));
         if (!text.isEmpty())
             se_list->setValue(settings::settingToInt(text)); // the spin field holds it within 1 to 9
     });

@@ -3,8 +3,8 @@
 #include "platform/AppInfo.h"
 #include "print/ui/PictureStep.h"
 #include "print/ui/ZintBarcodeComponent.h"
-#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
+#include "table/ui/TableGrid.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The print station's handlers: the scanner field, the label commands and their timers. The
 // station itself (search, scan tickets, command queue, journal) lives in print/.
-#include "app/Unit_main.h"
 #include "app/StationWidgets.h"
+#include "app/Unit_main.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/QtDialogs.h"
 #include "print/PrintJournal.h"

@@ -80,7 +80,8 @@ void stickerStep(LabelVariables& vars, const QStringList& lines, int k) {
             vars.MyTextStick += line(i) + QStringLiteral("\r\n");
 }
 
-void kizStep(LabelVariables& vars, const QStringList& kizTextLines, const table::WorkingTable& table, int row) {
+void kizStep(LabelVariables& vars, const QStringList& kizTextLines, const table::WorkingTable& table,
+             int row) {
     vars.MyTextKiz.clear();
     vars.MyArtKiz.clear();
     vars.MyMiniKiz.clear();

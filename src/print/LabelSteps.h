@@ -21,6 +21,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, qreal textWidth
 void stickerStep(LabelVariables& vars, const QStringList& lines, int k);
 
 // KIZ step over the lines of the row's KIZ text and the row's cells.
-void kizStep(LabelVariables& vars, const QStringList& kizTextLines, const table::WorkingTable& table, int row);
+void kizStep(LabelVariables& vars, const QStringList& kizTextLines, const table::WorkingTable& table,
+             int row);
 
 } // namespace tavrel::print

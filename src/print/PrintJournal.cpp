@@ -40,7 +40,7 @@ void PrintJournal::open() {
         sqlite3_close(db_);
         db_ = nullptr;
         throw platform::AppError(QStringLiteral("Журнал печати %1 не открывается: %2")
-                           .arg(QDir::toNativeSeparators(path_), reason));
+                                     .arg(QDir::toNativeSeparators(path_), reason));
     }
     sqlite3_busy_timeout(db_, 2000);
     const char* schema = "PRAGMA synchronous=FULL;"
@@ -56,7 +56,7 @@ void PrintJournal::open() {
         sqlite3_close(db_);
         db_ = nullptr;
         throw platform::AppError(QStringLiteral("Журнал печати %1 повреждён или недоступен: %2")
-                           .arg(QDir::toNativeSeparators(path_), reason));
+                                     .arg(QDir::toNativeSeparators(path_), reason));
     }
 }
 

@@ -140,15 +140,17 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
         // was printed by another command since the scan.
         const bool sameCode = t.cell(table::KizCode, row) == ticket->code;
         if (!sameCode || journal().printCount(ticket->code) != ticket->printsAtScan + ticket->ownPrints) {
-            s_.log->write(QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
-                          ticket->code);
+            s_.log->write(
+                QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
+                ticket->code);
             return;
         }
     }
     LabelVariables& vars = *s_.variables;
     // The product sticker's body starts at line 3 of the sticker text, the combined label's at 4.
     if (kind != LabelKind::Kiz)
-        stickerStep(vars, s_.view->showStickerText(t.cell(table::StickerText, row)), kind == LabelKind::Svod ? 4 : 3);
+        stickerStep(vars, s_.view->showStickerText(t.cell(table::StickerText, row)),
+                    kind == LabelKind::Svod ? 4 : 3);
     if (carriesCode) {
         s_.view->renderPicture(t.cell(table::KizCode, row));
         kizStep(vars, s_.view->showKizText(t.cell(table::KizText, row)), t, row);

@@ -243,7 +243,8 @@ void TZintBarcode::CheckForError(int result) const {
 
 QString TZintBarcode::ErrorTextFromSymbol() const {
     const char* text = symbol_->errtxt;
-    return tavrel::platform::ansi::decode(QByteArrayView(text, qsizetype(qstrnlen(text, sizeof symbol_->errtxt))));
+    return tavrel::platform::ansi::decode(
+        QByteArrayView(text, qsizetype(qstrnlen(text, sizeof symbol_->errtxt))));
 }
 
 void TZintBarcode::GetBarcode(QImage& target) {

@@ -159,7 +159,8 @@ int Fr3Document::integer(pugi::xml_node node, const char* name, int fallback) co
     // A file may hold any number; only those an int can take are taken as they are.
     if (std::isnan(v))
         return fallback;
-    return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    return int(
+        std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 bool Fr3Document::boolean(pugi::xml_node node, const char* name, bool fallback) const {

@@ -52,11 +52,12 @@ void layoutPage(const ReportPage& page, std::vector<PageLayout>& out) {
             // Without data, a master data band prints RowCount times.
             const int times = kind == BandKind::MasterData ? (b.hasDataSet ? 0 : b.rowCount) : 1;
             if (times > kMaxBandRows)
-                throw platform::AppError(QStringLiteral("Полоса %1 печатается %2 раз: больше %3 строк шаблон этикетки "
-                                              "напечатать не может")
-                                   .arg(b.name)
-                                   .arg(times)
-                                   .arg(kMaxBandRows));
+                throw platform::AppError(
+                    QStringLiteral("Полоса %1 печатается %2 раз: больше %3 строк шаблон этикетки "
+                                   "напечатать не может")
+                        .arg(b.name)
+                        .arg(times)
+                        .arg(kMaxBandRows));
             for (int i = 0; i < times; ++i)
                 flow.push_back({&b, i + 1});
         }
@@ -157,8 +158,9 @@ class Preparer {
                 depth_ = 0;
                 return evaluateExpression(expression, [this](const QString& n) { return resolve(n); });
             } catch (const ExpressionError& e) {
-                throw platform::AppError(QStringLiteral("Ошибка в выражении «%1%2%3» объекта %4: %5")
-                                   .arg(o.openDelimiter, expression, o.closeDelimiter, o.name, e.reason));
+                throw platform::AppError(
+                    QStringLiteral("Ошибка в выражении «%1%2%3» объекта %4: %5")
+                        .arg(o.openDelimiter, expression, o.closeDelimiter, o.name, e.reason));
             }
         });
     }

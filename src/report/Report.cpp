@@ -27,10 +27,12 @@ void Report::loadFromFile(const QString& path) {
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
-        throw platform::AppError(QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(
+            QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw platform::AppError(QStringLiteral("Не удалось прочитать шаблон %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(
+            QStringLiteral("Не удалось прочитать шаблон %1: %2").arg(path, file.errorString()));
     loadFromBytes(bytes, path);
 }
 
@@ -43,10 +45,12 @@ void Report::saveToFile(const QString& path) const {
         throw platform::AppError(QStringLiteral("Нет шаблона для записи в %1").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw platform::AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(
+            QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
     file.write(template_->save());
     if (!file.commit())
-        throw platform::AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(
+            QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
 }
 
 void Report::loadPictureFromFile(const QString& objectName, const QString& path) {
@@ -55,7 +59,8 @@ void Report::loadPictureFromFile(const QString& objectName, const QString& path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw platform::AppError(QStringLiteral("Не удалось открыть рисунок %1: %2").arg(path, file.errorString()));
+        throw platform::AppError(
+            QStringLiteral("Не удалось открыть рисунок %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes == object->picture.fileBytes && !object->picture.image.isNull())
         return; // the same picture again

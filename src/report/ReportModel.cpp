@@ -241,7 +241,8 @@ void ReportTemplate::load(const QByteArray& bytes, const QString& what) {
     clear();
     QString error;
     if (!document_.parse(bytes, &error))
-        throw platform::AppError(QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
+        throw platform::AppError(
+            QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
     const pugi::xml_node root = document_.root();
     if (!root || std::strcmp(root.name(), "TfrxReport") != 0) {
         document_.doc().reset();

@@ -7,7 +7,7 @@ namespace tavrel::settings {
 // import and the counting, which never read widgets. Column numbers count from 1 (the chosen
 // item of a column selector plus 1); 0 means no column was chosen (a typed text chooses none).
 struct DeskOptions {
-    int sheet = 1;              // se_list: the sheet by position in the invoice and the KIZ report
+    int sheet = 1;                  // se_list: the sheet by position in the invoice and the KIZ report
     int invoiceCountColumn = 14;    // cb_check
     int invoiceQuantityColumn = 11; // cb_kol
     int invoiceBarcodeColumn = 8;   // cb_shkod

@@ -95,7 +95,8 @@ QString readProfileString(const QString& file, const QString& section, const QSt
 void writeProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
     const auto refused = [&] {
-        return platform::AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
+        return platform::AppError(
+            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
     };
     QString text;
     FileEncoding encoding = FileEncoding::Ansi;
@@ -204,4 +205,3 @@ void writestrini(const QString& section, const QString& value, const QString& ke
     using namespace tavrel::settings;
     writeProfileString(g_settingsFile, section, key, value);
 }
-

@@ -89,7 +89,7 @@ bool save(const WorkingTable& table, const QString& path, platform::Dialogs& dia
     QSaveFile f(path);
     const auto fail = [&] {
         throw platform::AppError(QStringLiteral("Не удалось записать файл %1: %2")
-                           .arg(QDir::toNativeSeparators(path), f.errorString()));
+                                     .arg(QDir::toNativeSeparators(path), f.errorString()));
     };
     if (!f.open(QIODevice::WriteOnly))
         fail();
@@ -142,11 +142,11 @@ void load(WorkingTable& table, const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw platform::AppError(QStringLiteral("Не удалось открыть файл %1: %2")
-                           .arg(QDir::toNativeSeparators(path), f.errorString()));
+                                     .arg(QDir::toNativeSeparators(path), f.errorString()));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw platform::AppError(QStringLiteral("Не удалось прочитать файл %1: %2")
-                           .arg(QDir::toNativeSeparators(path), f.errorString()));
+                                     .arg(QDir::toNativeSeparators(path), f.errorString()));
     decodeInto(table, bytes);
 }
 

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
-#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
+#include "table/ui/TableGrid.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>

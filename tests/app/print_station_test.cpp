@@ -1,11 +1,11 @@
+#include "PdfCaptureBackend.h"
 #include "ReportTestSupport.h"
 #include "WindowFixture.h"
 #include "print/PrintJournal.h"
-#include "PdfCaptureBackend.h"
 #include "report/ui/PreviewDialog.h"
 #include "table/TableFile.h"
-#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
+#include "table/ui/TableGrid.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>

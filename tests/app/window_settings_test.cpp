@@ -119,3 +119,35 @@ TEST(Pickers, FillTheFieldAndSetItsHintEvenWhenCancelled) {
     EXPECT_EQ(w.e_kis_dir->text(), QStringLiteral("/srv/kiz"));
     EXPECT_TRUE(TestDir::read(f.ini()).isEmpty()); // picking writes no settings
 }
+
+TEST(DeskOptionsFromTheWindow, AreTheDesignedValuesThenWhatTheControlsHold) {
+    WindowFixture f;
+    Tmainform& w = f.start();
+    // The designed values of the selectors and the spin field.
+    EXPECT_EQ(w.deskOptions(), tavrel::settings::DeskOptions());
+
+    w.se_list->setValue(3);
+    w.cb_check->setCurrentIndex(0);  // "A/1": column 1
+    w.cb_kol->setCurrentIndex(51);   // "AZ/52": column 52
+    w.cb_nom->setCurrentIndex(4);    // column 5
+    w.cb_kis_shkod->setCurrentIndex(2);
+    w.cb_shkod->setEditText(QStringLiteral("H")); // a typed text chooses no column
+    w.chbx_auto->setChecked(false);
+    w.e_file_otch->setText(QStringLiteral("/srv/Отчёт КИЗ.xlsx"));
+    w.e_kis_dir->setText(QStringLiteral("/srv/КИЗ"));
+    w.e_file_doc->setText(QStringLiteral("/srv/стикеры.docx"));
+    w.e_file_inv->setText(QStringLiteral("/srv/инвойс.xlsx"));
+    const tavrel::settings::DeskOptions o = w.deskOptions();
+    EXPECT_EQ(o.sheet, 3);
+    EXPECT_EQ(o.invoiceCountColumn, 1);
+    EXPECT_EQ(o.invoiceQuantityColumn, 52);
+    EXPECT_EQ(o.reportBarcodeColumn, 5);
+    EXPECT_EQ(o.reportKizColumn, 3);
+    EXPECT_EQ(o.invoiceBarcodeColumn, 0);
+    EXPECT_EQ(o.invoiceArticleColumn, 7);
+    EXPECT_FALSE(o.autoCount);
+    EXPECT_EQ(o.kizReportFile, QStringLiteral("/srv/Отчёт КИЗ.xlsx"));
+    EXPECT_EQ(o.kizFolder, QStringLiteral("/srv/КИЗ"));
+    EXPECT_EQ(o.stickerTextFile, QStringLiteral("/srv/стикеры.docx"));
+    EXPECT_EQ(o.invoiceFile, QStringLiteral("/srv/инвойс.xlsx"));
+}

@@ -216,7 +216,8 @@ TEST(LabelDesigner, ClosingWithUnsavedChangesAsks) {
         w->addObject(NewObjectKind::Rectangle);
         f.dialogs.saveChoices = {k.answer};
         w->close();
-        EXPECT_EQ(f.dialogs.texts(QStringLiteral("saveChanges")), QStringList{QStringLiteral("Сохранить изменения в шаблоне «label.fr3»?")});
+        EXPECT_EQ(f.dialogs.texts(QStringLiteral("saveChanges")),
+                  QStringList{QStringLiteral("Сохранить изменения в шаблоне «label.fr3»?")});
         EXPECT_EQ(w->isVisible(), k.staysOpen);
         EXPECT_EQ(TestDir::read(f.dir.path(QStringLiteral("label.fr3"))) != fixtureTemplate(), k.fileChanged);
     }
@@ -231,7 +232,8 @@ TEST(LabelDesigner, SavingANewDesignCancelledInTheFileDialogKeepsTheDesignerOpen
     w->close(); // the file dialog is cancelled: nothing written, nothing lost
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(QFile::exists(f.dir.path(QStringLiteral("doc_sticker.fr3"))));
-    EXPECT_EQ(f.dialogs.texts(QStringLiteral("saveChanges")), QStringList{QStringLiteral("Сохранить изменения в новом шаблоне?")});
+    EXPECT_EQ(f.dialogs.texts(QStringLiteral("saveChanges")),
+              QStringList{QStringLiteral("Сохранить изменения в новом шаблоне?")});
 }
 
 TEST(LabelDesigner, CombinedLabelFromScratchLoadsBackThroughTheEngine) {

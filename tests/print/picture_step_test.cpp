@@ -4,8 +4,8 @@
 #include "platform/AppError.h"
 #include "print/ui/PictureStep.h"
 #include "print/ui/ZintBarcodeComponent.h"
-#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
+#include "table/ui/TableGrid.h"
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>

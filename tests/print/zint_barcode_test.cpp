@@ -1,7 +1,7 @@
 #include "PrintTestSupport.h"
 #include "platform/AppError.h"
-#include "print/ui/PictureStep.h"
 #include "print/ZintBarcode.h"
+#include "print/ui/PictureStep.h"
 #include <QImage>
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
+#include "FakeDialogs.h"
+#include "PdfCaptureBackend.h"
 #include "ReportTestSupport.h"
 #include "TestDir.h"
-#include "PdfCaptureBackend.h"
-#include "FakeDialogs.h"
 #include "platform/AppError.h"
+#include "report/Report.h"
 #include "report/ui/PreviewDialog.h"
 #include "report/ui/QtReportUi.h"
-#include "report/Report.h"
 #include <QAction>
 #include <QFileInfo>
 #include <QTest>
@@ -100,7 +100,8 @@ TEST(Preview, PrintErrorsAndTheExportQuestionGoThroughTheProgramsDialogs) {
     });
     EXPECT_EQ(r.preview(ui), 0);
     // The standard error box: the program's dialogs, the message and a full stop.
-    EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("Принтер «Zebra» не найден.")});
+    EXPECT_EQ(dialogs.texts(QStringLiteral("error")),
+              QStringList{QStringLiteral("Принтер «Zebra» не найден.")});
     EXPECT_EQ(dialogs.texts(QStringLiteral("saveFile")),
               QStringList({QStringLiteral("PDF (*.pdf)"), QStringLiteral("PDF (*.pdf)")}));
     EXPECT_EQ(dialogs.shown.back().caption, QStringLiteral("doc_sticker.pdf")); // the label's name

@@ -1,9 +1,9 @@
+#include "PdfCaptureBackend.h"
 #include "ReportTestSupport.h"
 #include "TestDir.h"
 #include "platform/AppError.h"
-#include "PdfCaptureBackend.h"
-#include "report/ui/QtPrintBackend.h"
 #include "report/Report.h"
+#include "report/ui/QtPrintBackend.h"
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>

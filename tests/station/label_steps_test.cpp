@@ -1,6 +1,6 @@
 #include "print/LabelSteps.h"
-#include "print/ui/TextBoxLines.h"
 #include "print/LabelVariables.h"
+#include "print/ui/TextBoxLines.h"
 #include "table/WorkingTable.h"
 #include <QTextEdit>
 #include <gtest/gtest.h>

@@ -97,7 +97,8 @@ struct Station {
             table.setCell(FullKizText, r, QStringLiteral("(01)04601234567890(21)5'Ab%1").arg(r));
             table.setCell(Barcode, r, r < 4 ? kBarcode : QStringLiteral("2000000000015"));
             table.setCell(Article, r, QStringLiteral("АРТ-%1").arg(r));
-            table.setCell(StickerText, r, QStringLiteral("Ботинки\r\nАРТ-%1\r\nКожа\r\nРазмер 42\r\nконец").arg(r));
+            table.setCell(StickerText, r,
+                          QStringLiteral("Ботинки\r\nАРТ-%1\r\nКожа\r\nРазмер 42\r\nконец").arg(r));
             table.setCell(KizText, r, QStringLiteral("Обувь\r\nмужская"));
         }
         PrintStation::Setup s;
@@ -122,7 +123,8 @@ TEST(Station, AScanTakesTheFirstFreeRowAndItsTimerPrintsThatRowsCode) {
     Station s;
     EXPECT_EQ(s.station->scan(kBarcode, kKizOnly), 1);
     EXPECT_EQ(s.view.selected, std::vector<int>{1});
-    EXPECT_EQ(s.log, QStringList({QStringLiteral("Нашли не распечатанный КИЗ в строке1"), QStringLiteral("Строка №1")}));
+    EXPECT_EQ(s.log, QStringList({QStringLiteral("Нашли не распечатанный КИЗ в строке1"),
+                                  QStringLiteral("Строка №1")}));
     // Another row is current when the timer fires: the scan's own row is printed all the same.
     s.station->printTimerFired(LabelKind::Kiz, 3);
     ASSERT_EQ(s.engine.runs.size(), 1u);
@@ -182,8 +184,8 @@ TEST(Station, AScansLabelStandsBackWhenItsCodeWasPrintedMeanwhileOrTheRowChanged
         // The combined label carries the code: it stands back; the sticker carries none.
         ASSERT_EQ(s.engine.runs.size(), before + 1) << c.what;
         EXPECT_EQ(s.engine.runs.back().kind, LabelKind::Sticker) << c.what;
-        EXPECT_TRUE(s.log.contains(QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
-                                   code(1)))
+        EXPECT_TRUE(s.log.contains(
+            QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") + code(1)))
             << c.what;
     }
 }

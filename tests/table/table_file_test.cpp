@@ -164,7 +164,6 @@ TEST(TableFile, FailedSaveReportsAndLeavesNoHalfFile) {
 #include <csignal>
 #include <sys/resource.h>
 
-
 // A write the system cuts short (a full disk, a size limit) must fail the save, not leave a
 // shortened table behind as if it had been saved.
 TEST(TableFile, ShortWriteFailsAndKeepsThePreviousFile) {

@@ -1,5 +1,5 @@
-#include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
+#include "table/ui/TableGrid.h"
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/ui/QtDialogs.h"
+#include "platform/AppInfo.h"
 #include <QApplication>
 #include <QColorDialog>
-#include "platform/AppInfo.h"
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>

@@ -8,7 +8,8 @@ namespace tavrel::print {
 QStringList showAndSplit(QTextEdit& box, const QString& text) {
     box.setPlainText(text);
     // The width the box's text can use: the box less its frame; the document keeps its margin.
-    return wrappedLines(text, box.font(), box.width() - 2 * box.frameWidth(), box.document()->documentMargin());
+    return wrappedLines(text, box.font(), box.width() - 2 * box.frameWidth(),
+                        box.document()->documentMargin());
 }
 
 } // namespace tavrel::print

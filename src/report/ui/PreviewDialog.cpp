@@ -134,11 +134,11 @@ void PreviewDialog::exportPng(const QString& path) const {
 
 void PreviewDialog::askExport(bool pdf) {
     const QString filter = pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("PNG (*.png)");
-    const QString path = dialogs_.saveFile(filter, title_ + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".png")));
+    const QString path =
+        dialogs_.saveFile(filter, title_ + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".png")));
     if (path.isEmpty())
         return;
     platform::runGuarded(dialogs_, [&] { pdf ? exportPdf(path) : exportPng(path); });
 }
-
 
 } // namespace tavrel::report

@@ -1,7 +1,7 @@
 #pragma once
+#include "platform/Dialogs.h"
 #include "report/PreparedReport.h"
 #include "report/PrintBackend.h"
-#include "platform/Dialogs.h"
 #include <QDialog>
 #include <functional>
 

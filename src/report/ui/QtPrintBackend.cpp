@@ -48,7 +48,8 @@ PrintResult QtPrintBackend::print(const PrintJob& job) {
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        throw platform::AppError(QStringLiteral("Не удалось начать печать на принтер «%1»").arg(printer.printerName()));
+        throw platform::AppError(
+            QStringLiteral("Не удалось начать печать на принтер «%1»").arg(printer.printerName()));
     const double dpi = printer.resolution();
     for (int i = 0; i < job.pages->pageCount(); ++i) {
         if (i > 0) {

@@ -64,7 +64,8 @@ void DesignDocument::load(const QByteArray& bytes, const QString& what) {
     QString error;
     Fr3Document xml;
     if (!xml.parse(bytes, &error))
-        throw platform::AppError(QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
+        throw platform::AppError(
+            QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
     reset(xml.serialize());
     // New numbers follow the decimal separator the file already uses.
     separator_ = QLatin1Char('.');

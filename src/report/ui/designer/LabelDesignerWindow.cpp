@@ -109,13 +109,14 @@ QAction* makeAction(QWidget* owner, const QString& text, const QKeySequence& key
 
 } // namespace
 
-LabelDesignerWindow::LabelDesignerWindow(const QString& path, platform::Dialogs& dialogs,
-                                         ValueFor valueFor, QWidget* parent)
+LabelDesignerWindow::LabelDesignerWindow(const QString& path, platform::Dialogs& dialogs, ValueFor valueFor,
+                                         QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), valueFor_(std::move(valueFor)), path_(path) {
     QFile file(path);
     if (!path.isEmpty() && file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
-            throw platform::AppError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+            throw platform::AppError(
+                QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
         doc_.load(file.readAll(), QFileInfo(path).fileName());
     } else {
         newDesign_ = true;

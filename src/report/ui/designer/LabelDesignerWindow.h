@@ -1,8 +1,8 @@
 #pragma once
+#include "platform/Dialogs.h"
 #include "report/PreparedReport.h"
 #include "report/ui/designer/DesignCanvas.h"
 #include "report/ui/designer/DesignDocument.h"
-#include "platform/Dialogs.h"
 #include "report/ui/designer/PagePanel.h"
 #include "report/ui/designer/PropertiesPanel.h"
 #include <QDialog>

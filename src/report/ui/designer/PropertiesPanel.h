@@ -1,6 +1,6 @@
 #pragma once
-#include "report/ui/designer/DesignCanvas.h"
 #include "platform/Dialogs.h"
+#include "report/ui/designer/DesignCanvas.h"
 #include <QWidget>
 
 namespace tavrel::platform {
