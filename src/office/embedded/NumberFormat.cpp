@@ -372,7 +372,7 @@ QString formatDate(const Section& s, double serial, bool date1904) {
             const bool pm = p.hour >= 12;
             out += x.size() == 3 ? QString(pm ? x[2] : x[0]) : (pm ? x.mid(3, 2) : x.left(2));
         } else if (t.kind == Token::Point) {
-            out += kDecimalComma;
+            out += QLatin1Char('.'); // in a date a point is only a separator
         } else if (t.kind == Token::DatePart && x.startsWith(QLatin1Char('['))) {
             const long long n = x[1] == QLatin1Char('h')   ? totalSeconds / 3600
                                 : x[1] == QLatin1Char('m') ? totalSeconds / 60

@@ -54,8 +54,10 @@ QString encodeXstring(const QString& text) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        if (escapeAt(text, i) >= 0)
-            out += QStringLiteral("_x005F_");
+        if (escapeAt(text, i) >= 0) {
+            out += QStringLiteral("_x005F_"); // stands for the underscore itself
+            continue;
+        }
         if ((u < 0x20 && u != '\t' && u != '\n') || u == 0xFFFE || u == 0xFFFF)
             out += QStringLiteral("_x%1_")
                        .arg(int(u), 4, 16, QLatin1Char('0'))
