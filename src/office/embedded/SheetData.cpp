@@ -1,0 +1,248 @@
+#include "office/embedded/SheetData.h"
+#include "office/embedded/CellAddress.h"
+#include "office/embedded/Messages.h"
+#include "office/embedded/OoxmlText.h"
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+namespace tavrel::office::embedded {
+namespace {
+
+double parseNumber(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+        ++text;
+    double value = 0;
+    const char* end = text + std::strlen(text);
+    std::from_chars(text, end, value);
+    return value;
+}
+
+void readValue(const pugi::xml_node& c, CellEntry& e) {
+    const char* type = c.attribute("t").value();
+    pugi::xml_node v, is;
+    for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
+        if (isElement(child, "v"))
+            v = child;
+        else if (isElement(child, "is"))
+            is = child;
+        else if (isElement(child, "f"))
+            e.formula = true;
+    }
+    if (std::strcmp(type, "inlineStr") == 0) {
+        e.kind = CellKind::Text;
+        e.text = is ? stringItemText(is) : QString();
+        return;
+    }
+    if (!v)
+        return; // a formula without a cached result, or a styled empty cell
+    const QString value = elementText(v);
+    if (std::strcmp(type, "s") == 0) {
+        bool ok = false;
+        e.sharedString = value.trimmed().toInt(&ok);
+        e.kind = ok ? CellKind::SharedString : CellKind::Empty;
+    } else if (std::strcmp(type, "str") == 0 || std::strcmp(type, "d") == 0) {
+        e.kind = CellKind::Text;
+        e.text = decodeXstring(value);
+    } else if (std::strcmp(type, "b") == 0) {
+        e.kind = CellKind::Boolean;
+        e.number = value.trimmed() == QLatin1String("1") ? 1 : 0;
+    } else if (std::strcmp(type, "e") == 0) {
+        e.kind = CellKind::Error;
+        e.text = value;
+    } else {
+        e.kind = CellKind::Number;
+        e.number = parseNumber(v.child_value());
+    }
+}
+
+void removeChildren(pugi::xml_node& node, const char* local) {
+    for (pugi::xml_node child = node.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (isElement(child, local))
+            node.remove_child(child);
+        child = next;
+    }
+}
+
+// The element name with the same prefix as its parent's (x:c inside x:row).
+std::string prefixed(const pugi::xml_node& sibling, const char* local) {
+    const char* name = sibling.name();
+    const char* colon = std::strrchr(name, ':');
+    return colon ? std::string(name, size_t(colon - name + 1)) + local : std::string(local);
+}
+
+struct StringWriter : pugi::xml_writer {
+    QByteArray out;
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), qsizetype(size));
+    }
+};
+
+} // namespace
+
+SheetData::SheetData(const QByteArray& bytes, const QString& path, const QString& partName) {
+    parseXml(xml_, bytes, path, partName);
+    parse(path, partName);
+}
+
+void SheetData::parse(const QString& path, const QString& partName) {
+    const pugi::xml_node root = xml_.doc.document_element();
+    sheetData_ = childElement(root, "sheetData");
+    if (!sheetData_)
+        throw messages::badXml(path, partName, QStringLiteral("нет элемента sheetData"), 0);
+    int rowNumber = 0;
+    for (pugi::xml_node row = sheetData_.first_child(); row; row = row.next_sibling()) {
+        if (!isElement(row, "row"))
+            continue;
+        const pugi::xml_attribute r = row.attribute("r");
+        rowNumber = r ? r.as_int(0) : rowNumber + 1;
+        if (rowNumber < 1 || rowNumber > kMaxRows)
+            throw messages::badXml(path, partName, QStringLiteral("номер строки вне листа"), 0);
+        readRow(row, rowNumber);
+    }
+    for (auto& [number, entry] : rows_) {
+        rowOrder_.push_back(number);
+        std::stable_sort(entry.cells.begin(), entry.cells.end(),
+                         [](const CellEntry& a, const CellEntry& b) { return a.column < b.column; });
+        // A column given twice: the later element wins, as it would on a second read.
+        auto last = std::unique(entry.cells.rbegin(), entry.cells.rend(),
+                                [](const CellEntry& a, const CellEntry& b) { return a.column == b.column; });
+        entry.cells.erase(entry.cells.begin(), last.base());
+    }
+    std::sort(rowOrder_.begin(), rowOrder_.end());
+}
+
+void SheetData::readRow(const pugi::xml_node& rowNode, int rowNumber) {
+    RowEntry& entry = rows_[rowNumber];
+    if (!entry.node)
+        entry.node = rowNode;
+    lastRow_ = std::max(lastRow_, rowNumber);
+    int column = 0;
+    for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
+        if (!isElement(c, "c"))
+            continue;
+        const char* ref = c.attribute("r").value();
+        int r = 0, col = 0;
+        if (*ref && parseCellReference(ref, r, col) && col > 0)
+            column = col;
+        else
+            ++column;
+        if (column > kMaxColumns)
+            break;
+        CellEntry e;
+        e.column = column;
+        e.style = c.attribute("s").as_int(0);
+        e.node = c;
+        readValue(c, e);
+        lastColumn_ = std::max(lastColumn_, column);
+        entry.cells.push_back(std::move(e));
+    }
+}
+
+const CellEntry* SheetData::cell(int row, int column) const {
+    const auto found = rows_.find(row);
+    if (found == rows_.end())
+        return nullptr;
+    const auto& cells = found->second.cells;
+    const auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const CellEntry& e, int c) { return e.column < c; });
+    return it != cells.end() && it->column == column ? &*it : nullptr;
+}
+
+void SheetData::forEachInColumn(int column, const std::function<void(int, const CellEntry&)>& visit) const {
+    for (int row : rowOrder_)
+        if (const CellEntry* e = cell(row, column))
+            visit(row, *e);
+}
+
+void SheetData::forEachCell(const std::function<void(int, const CellEntry&)>& visit) const {
+    for (int row : rowOrder_)
+        for (const CellEntry& e : rows_.at(row).cells)
+            visit(row, e);
+}
+
+pugi::xml_node SheetData::ensureRowNode(int row) {
+    RowEntry& entry = rows_[row];
+    if (entry.node)
+        return entry.node;
+    const auto next = std::upper_bound(rowOrder_.begin(), rowOrder_.end(), row);
+    pugi::xml_node before = next != rowOrder_.end() ? rows_[*next].node : pugi::xml_node();
+    const std::string name = prefixed(sheetData_, "row");
+    entry.node =
+        before ? sheetData_.insert_child_before(name.c_str(), before) : sheetData_.append_child(name.c_str());
+    entry.node.append_attribute("r").set_value(row);
+    rowOrder_.insert(next, row);
+    lastRow_ = std::max(lastRow_, row);
+    return entry.node;
+}
+
+CellEntry& SheetData::ensureCell(int row, int column) {
+    pugi::xml_node rowNode = ensureRowNode(row);
+    auto& cells = rows_[row].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const CellEntry& e, int c) { return e.column < c; });
+    if (it != cells.end() && it->column == column)
+        return *it;
+    const std::string name = prefixed(rowNode, "c");
+    // A row given twice in the file keeps its cells under two elements: insert beside the neighbour.
+    pugi::xml_node node = it != cells.end() ? it->node.parent().insert_child_before(name.c_str(), it->node)
+                                            : rowNode.append_child(name.c_str());
+    node.append_attribute("r").set_value(cellReference(row, column).constData());
+    // Cells written without a reference keep their place only while every earlier one has one.
+    for (auto& other : cells)
+        if (!other.node.attribute("r"))
+            other.node.insert_attribute_before("r", other.node.first_attribute())
+                .set_value(cellReference(row, other.column).constData());
+    CellEntry e;
+    e.column = column;
+    e.node = node;
+    lastColumn_ = std::max(lastColumn_, column);
+    return *cells.insert(it, std::move(e));
+}
+
+void SheetData::setNumber(int row, int column, double value) {
+    CellEntry& e = ensureCell(row, column);
+    removeChildren(e.node, "is");
+    removeChildren(e.node, "v");
+    e.node.remove_attribute("t");
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    *end = '\0';
+    (void)ec;
+    e.node.append_child(prefixed(e.node, "v").c_str()).text().set(buffer);
+    e.kind = CellKind::Number;
+    e.number = value;
+    e.text.clear();
+    e.sharedString = -1;
+}
+
+void SheetData::setText(int row, int column, const QString& text) {
+    CellEntry& e = ensureCell(row, column);
+    removeChildren(e.node, "is");
+    removeChildren(e.node, "v");
+    e.sharedString = -1;
+    e.number = 0;
+    e.text = text;
+    if (text.isEmpty()) {
+        e.node.remove_attribute("t");
+        e.kind = CellKind::Empty;
+        return;
+    }
+    pugi::xml_attribute t = e.node.attribute("t");
+    (t ? t : e.node.append_attribute("t")).set_value("inlineStr");
+    pugi::xml_node is = e.node.append_child(prefixed(e.node, "is").c_str());
+    pugi::xml_node tNode = is.append_child(prefixed(e.node, "t").c_str());
+    tNode.append_attribute("xml:space").set_value("preserve");
+    tNode.text().set(encodeXstring(text).toUtf8().constData());
+    e.kind = CellKind::Text;
+}
+
+QByteArray SheetData::serialize() const {
+    StringWriter writer;
+    xml_.doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return writer.out;
+}
+
+} // namespace tavrel::office::embedded

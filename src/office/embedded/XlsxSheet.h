@@ -1,0 +1,47 @@
+#pragma once
+#include "office/Excel.h"
+#include "office/embedded/SheetData.h"
+#include <QHash>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrel::office::embedded {
+
+class XlsxWorkbook;
+
+// Sheets(n) of an open workbook: displayed texts, values, writes and the column search.
+class XlsxSheet : public office::Worksheet {
+  public:
+    XlsxSheet(XlsxWorkbook& book, int position, std::unique_ptr<SheetData> data);
+    ~XlsxSheet() override;
+
+    QString text(int row, int column) const override;
+    QString valueText(int row, int column) const override;
+    void setValue(int row, int column, const QString& text) override;
+    void setNumber(int row, int column, double number) override;
+    std::optional<FoundCell> findInColumn(int column, const QString& what) override;
+
+    int lastRow() const { return data_->lastRow(); }
+    int lastColumn() const { return data_->lastColumn(); }
+    bool changed() const { return changed_; }
+    void markUnchanged() { changed_ = false; }
+    const SheetData& data() const { return *data_; }
+    QString displayText(const CellEntry& cell) const;
+
+  private:
+    // Rows of a column by displayed text, ascending, so that a search does not scan the column.
+    using ColumnIndex = QHash<QString, std::vector<int>>;
+    void checkCell(int row, int column) const;
+    const CellEntry& writableCell(int row, int column);
+    void afterWrite(int row, int column, const QString& oldText);
+    ColumnIndex& columnIndex(int column);
+
+    XlsxWorkbook& book_;
+    int position_;
+    std::unique_ptr<SheetData> data_;
+    std::unordered_map<int, ColumnIndex> indexes_;
+    bool changed_ = false;
+};
+
+} // namespace tavrel::office::embedded

@@ -1,0 +1,182 @@
+#include "office/embedded/XlsxWorkbook.h"
+#include "office/embedded/AtomicWrite.h"
+#include "office/embedded/Messages.h"
+#include "office/embedded/OoxmlText.h"
+#include "office/embedded/SheetData.h"
+#include "office/embedded/XlsxSheet.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace tavrel::office::embedded {
+namespace {
+
+const QString kKind = QStringLiteral("книгой Excel");
+
+bool isTrue(const pugi::xml_attribute& a) {
+    const QString v = QString::fromUtf8(a.value()).trimmed();
+    return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+XlsxWorkbook::XlsxWorkbook(const QString& path, const Limits& limits)
+    : path_(path), limits_(limits), bytes_(readPackageFile(path, limits)) {
+    package_ = std::make_unique<Package>(bytes_, path_, kKind, limits_);
+    workbookPart_ = package_->mainPart(messages::notWorkbook(path_));
+    readWorkbookPart();
+}
+
+XlsxWorkbook::~XlsxWorkbook() = default;
+
+void XlsxWorkbook::readWorkbookPart() {
+    XmlPart xml;
+    package_->readXml(xml, workbookPart_);
+    const pugi::xml_node root = xml.doc.document_element();
+    if (!isElement(root, "workbook"))
+        throw messages::notWorkbook(path_);
+    date1904_ = isTrue(childElement(root, "workbookPr").attribute("date1904"));
+    const std::vector<Relationship> rels = package_->relationships(workbookPart_);
+    QHash<QString, const Relationship*> byId;
+    for (const Relationship& r : rels)
+        byId.insert(r.id, &r);
+    for (pugi::xml_node s = childElement(root, "sheets").first_child(); s; s = s.next_sibling()) {
+        if (!isElement(s, "sheet"))
+            continue;
+        SheetInfo info;
+        info.name = decodeXstring(QString::fromUtf8(s.attribute("name").value()));
+        if (const Relationship* r = byId.value(QString::fromUtf8(attributeByLocalName(s, "id").value()))) {
+            info.part = r->target;
+            info.worksheet = relationshipKind(r->type) == QLatin1String("worksheet");
+        }
+        sheets_.push_back(std::move(info));
+    }
+    readSharedStrings(rels);
+    readStyles(rels);
+}
+
+void XlsxWorkbook::readSharedStrings(const std::vector<Relationship>& rels) {
+    for (const Relationship& r : rels) {
+        if (relationshipKind(r.type) != QLatin1String("sharedStrings") ||
+            package_->zip().findPart(r.target).isEmpty())
+            continue;
+        XmlPart xml;
+        package_->readXml(xml, r.target);
+        for (pugi::xml_node si = xml.doc.document_element().first_child(); si; si = si.next_sibling())
+            if (isElement(si, "si"))
+                sharedStrings_ << stringItemText(si);
+        return;
+    }
+}
+
+void XlsxWorkbook::readStyles(const std::vector<Relationship>& rels) {
+    for (const Relationship& r : rels) {
+        if (relationshipKind(r.type) != QLatin1String("styles") ||
+            package_->zip().findPart(r.target).isEmpty())
+            continue;
+        XmlPart xml;
+        package_->readXml(xml, r.target);
+        styles_ = CellStyles(xml.doc.document_element());
+        return;
+    }
+}
+
+const QString& XlsxWorkbook::sharedString(int index) const {
+    static const QString none;
+    return index >= 0 && index < sharedStrings_.size() ? sharedStrings_[index] : none;
+}
+
+void XlsxWorkbook::checkOpen() const {
+    if (!closedBy_.isEmpty())
+        throw messages::quitInstance(closedBy_);
+}
+
+void XlsxWorkbook::close(const QString& application) {
+    closedBy_ = application;
+}
+
+QString XlsxWorkbook::sheetName(int position) const {
+    return position >= 1 && position <= sheetCount() ? sheets_[size_t(position - 1)].name : QString();
+}
+
+bool XlsxWorkbook::isWorksheet(int position) const {
+    return position >= 1 && position <= sheetCount() && sheets_[size_t(position - 1)].worksheet;
+}
+
+Worksheet& XlsxWorkbook::sheet(int position) {
+    return worksheet(position);
+}
+
+XlsxSheet& XlsxWorkbook::worksheet(int position) {
+    checkOpen();
+    if (position < 1 || position > sheetCount())
+        throw messages::noSuchSheet(path_, position, sheetCount());
+    SheetInfo& info = sheets_[size_t(position - 1)];
+    if (!info.worksheet)
+        throw messages::notWorksheet(path_, position);
+    if (!info.loaded) {
+        auto data = std::make_unique<SheetData>(package_->zip().read(info.part), path_, info.part);
+        info.loaded = std::make_unique<XlsxSheet>(*this, position, std::move(data));
+    }
+    return *info.loaded;
+}
+
+void XlsxWorkbook::setSaved(bool value) {
+    checkOpen();
+    if (saved_ == value)
+        return;
+    saved_ = value;
+    emit savedChanged(saved_);
+}
+
+bool XlsxWorkbook::hasChanges() const {
+    for (const SheetInfo& s : sheets_)
+        if (s.loaded && s.loaded->changed())
+            return true;
+    return false;
+}
+
+void XlsxWorkbook::noteChange(int sheetPosition, int row, int column) {
+    if (saved_) {
+        saved_ = false;
+        emit savedChanged(false);
+    }
+    emit cellChanged(sheetPosition, row, column);
+}
+
+QByteArray XlsxWorkbook::archiveWithChanges() const {
+    QByteArray archive = bytes_;
+    for (const SheetInfo& s : sheets_)
+        if (s.loaded && s.loaded->changed())
+            archive = ZipArchive::replaceEntry(archive, package_->zip().findPart(s.part),
+                                               s.loaded->data().serialize(), path_);
+    return archive;
+}
+
+void XlsxWorkbook::writeTo(const QString& path) {
+    checkOpen();
+    const QByteArray archive = archiveWithChanges();
+    writeFileAtomically(path, archive);
+    bytes_ = archive;
+    for (SheetInfo& s : sheets_)
+        if (s.loaded)
+            s.loaded->markUnchanged();
+    if (!saved_) {
+        saved_ = true;
+        emit savedChanged(true);
+    }
+}
+
+void XlsxWorkbook::save() {
+    writeTo(path_);
+}
+
+void XlsxWorkbook::saveAs(const QString& path) {
+    writeTo(path);
+    if (path != path_) {
+        path_ = path;
+        emit pathChanged(path_);
+    }
+}
+
+} // namespace tavrel::office::embedded

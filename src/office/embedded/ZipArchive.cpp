@@ -1,0 +1,171 @@
+#include "office/embedded/ZipArchive.h"
+#include "office/embedded/Messages.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <zip.h>
+
+namespace tavrel::office::embedded {
+namespace {
+
+struct ZipErrorText {
+    zip_error_t error;
+    ZipErrorText() { zip_error_init(&error); }
+    ~ZipErrorText() { zip_error_fini(&error); }
+    QString text() { return QString::fromLocal8Bit(zip_error_strerror(&error)); }
+};
+
+struct SourceFree {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
+
+struct FileClose {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+struct ArchiveDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
+
+// OLE compound files: how Office stores an encrypted (password-protected) .xlsx or .docx.
+bool isCompoundFile(const QByteArray& bytes) {
+    return bytes.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"));
+}
+
+SourcePtr bufferSource(const QByteArray& bytes, ZipErrorText& err) {
+    return SourcePtr(zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err.error));
+}
+
+QByteArray readWholeSource(zip_source_t* src, const QString& path) {
+    if (zip_source_open(src) < 0)
+        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_error_strerror(zip_source_error(src))));
+    QByteArray out;
+    char chunk[65536];
+    for (;;) {
+        const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
+        if (n < 0) {
+            zip_source_close(src);
+            throw messages::saveFailed(path,
+                                       QString::fromLocal8Bit(zip_error_strerror(zip_source_error(src))));
+        }
+        if (n == 0)
+            break;
+        out.append(chunk, qsizetype(n));
+    }
+    zip_source_close(src);
+    return out;
+}
+
+} // namespace
+
+ZipArchive::ZipArchive(const QByteArray& bytes, QString path, QString kind, const Limits& limits)
+    : bytes_(bytes), path_(std::move(path)), kind_(std::move(kind)), limits_(limits) {
+    if (isCompoundFile(bytes_))
+        throw messages::encrypted(path_);
+    ZipErrorText err;
+    SourcePtr src = bufferSource(bytes_, err);
+    if (!src)
+        throw messages::fileUnreadable(path_, err.text());
+    archive_ = zip_open_from_source(src.get(), ZIP_RDONLY, &err.error);
+    if (!archive_)
+        throw messages::notZip(path_, kind_);
+    src.release(); // the archive owns its source now
+    if (zip_get_num_entries(archive_, 0) > limits_.maxEntries) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+        throw messages::fileTooLarge(path_);
+    }
+}
+
+ZipArchive::~ZipArchive() {
+    if (archive_)
+        zip_discard(archive_);
+}
+
+QString ZipArchive::findPart(const QString& name) const {
+    QString wanted = name.startsWith(QLatin1Char('/')) ? name.mid(1) : name;
+    const QByteArray utf8 = wanted.toUtf8();
+    if (zip_name_locate(archive_, utf8.constData(), ZIP_FL_ENC_GUESS) >= 0)
+        return wanted;
+    const zip_int64_t n = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* entry = zip_get_name(archive_, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (entry && QString::fromUtf8(entry).compare(wanted, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(entry);
+    }
+    return {};
+}
+
+QByteArray ZipArchive::read(const QString& name) {
+    const QString part = findPart(name);
+    if (part.isEmpty())
+        throw messages::partMissing(path_, kind_, name);
+    const QByteArray utf8 = part.toUtf8();
+    const zip_int64_t index = zip_name_locate(archive_, utf8.constData(), ZIP_FL_ENC_GUESS);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(archive_, zip_uint64_t(index), 0, &st) < 0)
+        throw messages::partMissing(path_, kind_, name);
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        throw messages::encrypted(path_);
+    std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive_, zip_uint64_t(index), 0));
+    if (!file)
+        throw messages::partUnreadable(path_, part, QString::fromLocal8Bit(zip_strerror(archive_)));
+    QByteArray out;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(limits_.maxPartBytes))
+        out.reserve(qsizetype(st.size));
+    char chunk[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
+        if (n < 0)
+            throw messages::partUnreadable(path_, part,
+                                           QString::fromLocal8Bit(zip_file_strerror(file.get())));
+        if (n == 0)
+            break;
+        inflated_ += n;
+        if (out.size() + n > limits_.maxPartBytes || inflated_ > limits_.maxTotalBytes)
+            throw messages::partTooLarge(path_, part);
+        out.append(chunk, qsizetype(n));
+    }
+    return out;
+}
+
+QByteArray ZipArchive::replaceEntry(const QByteArray& archive, const QString& name, const QByteArray& content,
+                                    const QString& path) {
+    ZipErrorText err;
+    SourcePtr src = bufferSource(archive, err);
+    if (!src)
+        throw messages::saveFailed(path, err.text());
+    zip_source_keep(src.get()); // the written archive is read back from this source after closing
+    ArchivePtr z(zip_open_from_source(src.get(), 0, &err.error));
+    if (!z) {
+        zip_source_free(src.get()); // drop the reference zip_open_from_source did not take
+        throw messages::saveFailed(path, err.text());
+    }
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(z.get(), utf8.constData(), ZIP_FL_ENC_GUESS);
+    // libzip copies the buffer only when asked to free it, so give it a copy it owns.
+    void* copy = malloc(size_t(std::max<qsizetype>(content.size(), 1)));
+    if (!copy)
+        throw messages::saveFailed(path, QStringLiteral("не хватает памяти"));
+    memcpy(copy, content.constData(), size_t(content.size()));
+    zip_source_t* data = zip_source_buffer(z.get(), copy, zip_uint64_t(content.size()), 1);
+    if (!data) {
+        free(copy);
+        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_strerror(z.get())));
+    }
+    const bool ok = index >= 0 ? zip_file_replace(z.get(), zip_uint64_t(index), data, 0) == 0
+                               : zip_file_add(z.get(), utf8.constData(), data, ZIP_FL_ENC_UTF_8) >= 0;
+    if (!ok) {
+        zip_source_free(data);
+        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_strerror(z.get())));
+    }
+    if (zip_close(z.get()) < 0)
+        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_strerror(z.get())));
+    z.release(); // closed and freed by zip_close
+    return readWholeSource(src.get(), path);
+}
+
+} // namespace tavrel::office::embedded

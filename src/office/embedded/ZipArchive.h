@@ -1,0 +1,41 @@
+#pragma once
+#include "office/embedded/Limits.h"
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct zip;
+struct zip_source;
+
+namespace tavrel::office::embedded {
+
+// A zip archive (the package of a .xlsx or .docx) read from memory. Parts are inflated on
+// demand with the sizes counted as they come out, so a bomb stops at the caps. `path` is only
+// used to name the file in messages; `kind` says what the file should have been ("книгой Excel").
+class ZipArchive {
+  public:
+    ZipArchive(const QByteArray& bytes, QString path, QString kind, const Limits& limits);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // The archive's own spelling of a part name, found exactly or, as OPC allows, regardless of
+    // letter case; empty when there is none.
+    QString findPart(const QString& name) const;
+    // The inflated bytes of a part; throws when it is missing, encrypted, broken or too large.
+    QByteArray read(const QString& name);
+
+    // The archive with one entry's content replaced and every other entry copied unchanged.
+    static QByteArray replaceEntry(const QByteArray& archive, const QString& name, const QByteArray& content,
+                                   const QString& path);
+
+  private:
+    QByteArray bytes_;
+    QString path_;
+    QString kind_;
+    Limits limits_;
+    std::int64_t inflated_ = 0;
+    zip* archive_ = nullptr;
+};
+
+} // namespace tavrel::office::embedded
