@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
+#include "office/embedded/EmbeddedAutomation.h"
 #include "print/PrintStation.h"
 #include "print/ReportLabelEngine.h"
 #include "report/ui/QtReportUi.h"
@@ -40,7 +41,9 @@ int chosenIndex(const QComboBox* c) {
 } // namespace
 
 Tmainform::Tmainform(const Setup& setup, QWidget* parent)
-    : QMainWindow(parent), my_dir_(setup.myDir), dialogs_(setup.dialogs) {
+    : QMainWindow(parent), automation_(setup.automation), my_dir_(setup.myDir), dialogs_(setup.dialogs) {
+    if (!automation_)
+        automation_ = std::make_shared<office::embedded::EmbeddedAutomation>();
     mainform = this;
     setObjectName(QStringLiteral("mainform"));
     settings::setSettingsFilePath(setup.settingsFile);

@@ -38,6 +38,9 @@ class PrintBackend;
 class QtReportUi;
 class Report;
 } // namespace tavrel::report
+namespace tavrel::office {
+class Automation;
+}
 namespace tavrel::print {
 class PrintJournal;
 class PrintStation;
@@ -59,6 +62,8 @@ class Tmainform : public QMainWindow {
         std::shared_ptr<tavrel::report::PrintBackend> printBackend;
         // Called with every preview window once it is shown (tests look at it and close it).
         std::function<void(tavrel::report::PreviewDialog&)> onPreviewShown;
+        // Excel and Word for the import and the counting; empty: the embedded backend.
+        std::shared_ptr<tavrel::office::Automation> automation;
     };
 
     explicit Tmainform(const Setup& setup, QWidget* parent = nullptr);
@@ -192,6 +197,8 @@ class Tmainform : public QMainWindow {
     void printTimerFired(QTimer& timer, tavrel::print::LabelKind kind);
     void dropPendingScans();
 
+    // Office instances are made through this; nothing in the window knows which backend it is.
+    std::shared_ptr<tavrel::office::Automation> automation_;
     std::unique_ptr<tavrel::report::QtReportUi> reportUi_;
     std::unique_ptr<tavrel::print::ReportLabelEngine> rep1;
     std::unique_ptr<StationWidgets> stationView_;
