@@ -16,6 +16,8 @@ class NoDialogs : public Dialogs {
     void error(const QString&) override {}
     void warning(const QString&) override {}
     bool question(const QString&, const QString&) override { return true; }
+    bool questionDefaultNo(const QString&) override { return true; }
+    void notify(const QString&) override {}
     QString openFile(const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&) override { return {}; }
     QString chooseDirectory(const QString&) override { return {}; }

@@ -4,7 +4,7 @@
 #include "app/Unit_main.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/QtDialogs.h"
-#include "print/PrintJournal.h"
+#include "print/SqlitePrintJournal.h"
 #include "print/PrintStation.h"
 #include "print/ReportLabelEngine.h"
 #include "print/ui/PictureStep.h"
@@ -94,16 +94,17 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
 
 void Tmainform::Edit4KeyPress(QChar key) {
     guarded([&] {
-        if (table_->rows() == 2) {
-            dialogs_->message(QStringLiteral("Таблица пустая!"));
-            return;
-        }
         if (key.unicode() == 27) {
             key_str.clear();
             return;
         }
         if (key.unicode() != 13 || Edit4->text().isEmpty())
             return; // an Enter in an empty field (a scanner's extra Enter) searches nothing
+        // Once per scan, at its Enter; a table with one code is not empty.
+        if (!station_->tableHasCodes()) {
+            dialogs_->message(QStringLiteral("Таблица пустая!"));
+            return;
+        }
         if (!key_str.isEmpty())
             Edit4->setText(key_str.left(13));
         const QString search = settings::trimControls(Edit4->text());

@@ -17,6 +17,12 @@ class Dialogs {
     virtual void warning(const QString& text) = 0;
     // Yes/No question without icon, Yes the default button. True for Yes.
     virtual bool question(const QString& text, const QString& caption) = 0;
+    // Yes/No question with the application title as caption and No the default button, for a
+    // step that is hard to take back. True for Yes.
+    virtual bool questionDefaultNo(const QString& text) = 0;
+    // Warning box that does not hold up the window: the operator reads it while going on working
+    // (the scanner keeps typing into its field).
+    virtual void notify(const QString& text) = 0;
     // File dialogs return the chosen full path, or an empty text when cancelled.
     virtual QString openFile(const QString& filter, const QString& startDir) = 0;
     virtual QString saveFile(const QString& filter, const QString& startDir) = 0;

@@ -1,6 +1,6 @@
 #pragma once
 #include "print/LabelVariables.h"
-#include <functional>
+#include "report/PrintListener.h"
 
 namespace tavrel::print {
 
@@ -18,14 +18,14 @@ enum class LabelOutcome {
                // the template holds nothing to print, or the designer was shown
 };
 
-// Lays out, prints, shows or opens a label with the given variables. `onPrinted` is called for
-// every label that came out, as it comes out (the preview window may print several times).
+// Lays out, prints, shows or opens a label with the given variables. The listener is told
+// around every job that goes to the printer, before it goes (it may stop it) and after (the
+// preview window may print several times).
 class LabelEngine {
   public:
-    using Printed = std::function<void()>;
     virtual ~LabelEngine() = default;
     virtual LabelOutcome run(LabelKind kind, EngineAction action, const LabelVariables& values,
-                             const Printed& onPrinted) = 0;
+                             report::PrintListener& listener) = 0;
 };
 
 } // namespace tavrel::print

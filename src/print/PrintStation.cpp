@@ -3,23 +3,84 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
 #include "print/LabelSteps.h"
-#include "print/PrintJournal.h"
+#include "print/SqlitePrintJournal.h"
 #include "table/WorkingTable.h"
 #include <QDateTime>
+#include <algorithm>
+#include <utility>
 
 namespace tavrel::print {
 
 namespace {
 const QString kStamp = QStringLiteral("dd.MM.yy hh:mm:ss");
+
+// The short KIZ of a KIZ code: 13 characters from its 4th.
+QString shortKiz(const QString& code) {
+    return code.mid(3, 13);
+}
 } // namespace
 
-// One successful scan: its row and code, and how many prints of the code the journal held
-// then, so that its labels can tell whether anyone else printed the code since.
+// One successful scan: its barcode, row and code, and how many prints of the code the journal
+// held then, so that its labels can tell whether anyone else printed the code since.
 struct PrintStation::ScanTicket {
+    QString barcode;
     int row = 0;
     QString code;
     int printsAtScan = 0;
     int ownPrints = 0;
+};
+
+// One label command's jobs as they go to the printer. A label that carries a code claims it in
+// the journal before the job is handed over, confirms it when the printer took the job and
+// releases it when nothing came out. A hand reprint of a code that is out already asks first.
+class PrintStation::LabelRun : public report::PrintListener {
+  public:
+    LabelRun(PrintStation& station, LabelKind kind, int row, ScanTicket* ticket)
+        : st_(station), kind_(kind), row_(row), ticket_(ticket) {}
+    ~LabelRun() override {
+        // A claim still open here means the command ended between claim and outcome (an error
+        // on the way): nothing was confirmed, so nothing is known to have come out.
+        if (claim_ >= 0)
+            try {
+                st_.journal().release(claim_);
+            } catch (...) {
+                // The claim stays and counts as printed: the safe side.
+            }
+    }
+
+    bool beforePrint(int copies) override {
+        if (kind_ == LabelKind::Sticker)
+            return true;
+        const QString code = st_.s_.table->cell(table::KizCode, row_);
+        if (!ticket_)
+            if (const std::optional<QDateTime> first = st_.journal().firstPrint(code))
+                if (!st_.s_.dialogs->questionDefaultNo(
+                        QStringLiteral("КИЗ %1 уже напечатан %2. Напечатать ещё раз?")
+                            .arg(shortKiz(code), first->toString(kStamp))))
+                    return false;
+        claim_ = st_.journal().claim(
+            code, kind_ == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("этикетка"), row_, copies,
+            QDateTime::currentDateTime());
+        return true;
+    }
+    void printed() override {
+        st_.labelPrinted(kind_, row_, ticket_);
+        if (claim_ >= 0) {
+            const qint64 done = std::exchange(claim_, -1);
+            st_.journal().confirm(done);
+        }
+    }
+    void notPrinted() override {
+        if (claim_ >= 0)
+            st_.journal().release(std::exchange(claim_, -1));
+    }
+
+  private:
+    PrintStation& st_;
+    LabelKind kind_;
+    int row_;
+    ScanTicket* ticket_;
+    qint64 claim_ = -1;
 };
 
 PrintStation::PrintStation(const Setup& setup) : s_(setup) {}
@@ -27,9 +88,11 @@ PrintStation::PrintStation(const Setup& setup) : s_(setup) {}
 PrintStation::~PrintStation() = default;
 
 PrintJournal& PrintStation::journal() {
-    if (!journal_)
-        journal_ = std::make_unique<PrintJournal>(s_.journalPath);
-    return *journal_;
+    if (s_.journal)
+        return *s_.journal;
+    if (!ownJournal_)
+        ownJournal_ = std::make_unique<SqlitePrintJournal>(s_.journalPath);
+    return *ownJournal_;
 }
 
 // ---- Scans -----------------------------------------------------------------------------------
@@ -38,10 +101,17 @@ int PrintStation::scan(const QString& barcode, const AutoPrint& autoPrint) {
     const int row = searchInTable(barcode);
     s_.log->write(QStringLiteral("Строка №") + QString::number(row));
     if (row == 0) {
-        s_.dialogs->message(QStringLiteral("Штрих код не найден в таблице"));
+        const QByteArray wanted = barcode.toUtf8();
+        const std::string_view want(wanted.constData(), size_t(wanted.size()));
+        bool known = false;
+        for (int r = 1; r < s_.table->rows() && !known; ++r)
+            known = s_.table->cellUtf8(table::Barcode, r) == want;
+        s_.dialogs->message(known ? QStringLiteral("Все КИЗ для штрих кода %1 уже напечатаны").arg(barcode)
+                                  : QStringLiteral("Штрих код не найден в таблице"));
         return 0;
     }
     auto ticket = std::make_shared<ScanTicket>();
+    ticket->barcode = barcode;
     ticket->row = row;
     ticket->code = s_.table->cell(table::KizCode, row);
     ticket->printsAtScan = journal().printCount(ticket->code);
@@ -53,6 +123,13 @@ int PrintStation::scan(const QString& barcode, const AutoPrint& autoPrint) {
         ++takenRows_[row];
     }
     return row;
+}
+
+bool PrintStation::tableHasCodes() const {
+    for (int r = 1; r < s_.table->rows(); ++r)
+        if (!s_.table->cellUtf8(table::KizCode, r).empty())
+            return true;
+    return false;
 }
 
 int PrintStation::searchInTable(const QString& barcode) {
@@ -104,6 +181,16 @@ void PrintStation::releaseRow(int row) {
 }
 
 void PrintStation::dropPendingScans() {
+    // A scan waiting for several labels is one scan: it is named once.
+    std::vector<const ScanTicket*> dropped;
+    for (const auto& pending : scanned_)
+        for (const auto& ticket : pending)
+            if (std::find(dropped.begin(), dropped.end(), ticket.get()) == dropped.end())
+                dropped.push_back(ticket.get());
+    for (const ScanTicket* ticket : dropped)
+        s_.log->write(QStringLiteral("Этикетки скана %1 (строка %2) не напечатаны: таблица загружена заново")
+                          .arg(ticket->barcode)
+                          .arg(ticket->row));
     for (auto& pending : scanned_)
         pending.clear();
     takenRows_.clear();
@@ -143,6 +230,14 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
             s_.log->write(
                 QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
                 ticket->code);
+            // The operator watches the scanner and the labels, not the log: say it, without
+            // holding up the next scan.
+            const QString label = kind == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("Этикетка");
+            const QString why =
+                sameCode ? QStringLiteral("КИЗ %1 уже напечатан после скана").arg(shortKiz(ticket->code))
+                         : QStringLiteral("строка %1 таблицы изменилась после скана").arg(row);
+            s_.dialogs->notify(
+                QStringLiteral("%1 для штрих кода %2 не напечатан: %3").arg(label, ticket->barcode, why));
             return;
         }
     }
@@ -155,21 +250,24 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
         s_.view->renderPicture(t.cell(table::KizCode, row));
         kizStep(vars, s_.view->showKizText(t.cell(table::KizText, row)), t, row);
     }
-    s_.engine->run(kind, action, vars, [this, kind, row, ticket] { labelPrinted(kind, row, ticket); });
+    LabelRun run(*this, kind, row, ticket);
+    s_.engine->run(kind, action, vars, run);
 }
 
 void PrintStation::labelPrinted(LabelKind kind, int row, ScanTicket* ticket) {
     const LabelVariables& vars = *s_.variables;
+    table::WorkingTable& t = *s_.table;
+    // The row is marked as soon as the label is out: this run never offers the code again.
+    if (kind != LabelKind::Sticker && t.cellUtf8(table::Printed, row).empty())
+        t.setCell(table::Printed, row, QDateTime::currentDateTime().toString(kStamp));
     switch (kind) {
     case LabelKind::Kiz:
-        recordCodePrinted(row, QStringLiteral("КИЗ"));
         s_.log->write(QStringLiteral("Отпечатали КИЗ ") + vars.MyFullKiz);
         break;
     case LabelKind::Sticker:
         s_.log->write(QStringLiteral("Отпечатали стикер с артикулом ") + vars.MyArtStick);
         break;
     case LabelKind::Svod:
-        recordCodePrinted(row, QStringLiteral("этикетка"));
         s_.log->write(QStringLiteral("Отпечатали этикетку с КИЗ ") + vars.MyFullKiz);
         break;
     }
@@ -178,16 +276,22 @@ void PrintStation::labelPrinted(LabelKind kind, int row, ScanTicket* ticket) {
         ++ticket->ownPrints;
 }
 
-void PrintStation::recordCodePrinted(int row, const QString& label) {
-    table::WorkingTable& t = *s_.table;
-    const QDateTime now = QDateTime::currentDateTime();
-    // The row is marked first: even if the journal fails, this run never prints the code again.
-    if (t.cellUtf8(table::Printed, row).empty())
-        t.setCell(table::Printed, row, now.toString(kStamp));
-    journal().recordPrint(t.cell(table::KizCode, row), label, row, now);
-}
-
 void PrintStation::markPrintedFromJournal() {
+    const std::vector<JournalEntry> unfinished = journal().takeUnfinishedClaims();
+    if (!unfinished.empty()) {
+        QStringList codes;
+        for (const JournalEntry& e : unfinished) {
+            s_.log->write(QStringLiteral("Печать КИЗ %1 (строка %2) прервалась: код учтён как напечатанный")
+                              .arg(shortKiz(e.code))
+                              .arg(e.row));
+            codes << QStringLiteral("%1 (%2, %3)").arg(shortKiz(e.code), e.label, e.at.toString(kStamp));
+        }
+        s_.dialogs->warning(
+            QStringLiteral("Программа прервалась во время печати. Эти КИЗ учтены как напечатанные, "
+                           "но их этикетки могли не выйти:\n%1\nПроверьте этикетки и при "
+                           "необходимости напечатайте их ещё раз кнопками печати.")
+                .arg(codes.join(u'\n')));
+    }
     const QHash<QString, QDateTime> printed = journal().firstPrints();
     if (printed.isEmpty())
         return;

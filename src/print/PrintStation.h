@@ -50,7 +50,8 @@ class PrintStation {
         StationView* view = nullptr;
         log::OperationLog* log = nullptr;
         platform::Dialogs* dialogs = nullptr;
-        QString journalPath; // the print journal, opened at first use
+        QString journalPath;             // the desk's own print journal, opened at first use
+        PrintJournal* journal = nullptr; // or a journal of the caller's (shared by several desks)
     };
     using AutoPrint = std::array<bool, kLabelKinds>; // the auto-print switches, by label kind
 
@@ -61,8 +62,11 @@ class PrintStation {
 
     // A scanned barcode, already trimmed and not empty: searches the table, logs the row found,
     // and for each label kind switched on takes the row for a ticket whose label the kind's
-    // timer prints. Returns the row, or 0 after the message that nothing was found.
+    // timer prints. Returns the row, or 0 after the message that nothing was found or that
+    // every code of the barcode is used up.
     int scan(const QString& barcode, const AutoPrint& autoPrint);
+    // Whether any data row holds a marking code: a table without one has nothing to print.
+    bool tableHasCodes() const;
 
     // The first data row with the barcode that bears no printed mark, that no waiting scan holds
     // and whose code the journal does not hold; it becomes the current row. 0 when none.
@@ -75,7 +79,9 @@ class PrintStation {
     void printTimerFired(LabelKind kind, int currentRow);
     // Scans waiting for their labels are forgotten (the table they meant is being replaced).
     void dropPendingScans();
-    // Codes printed in any earlier run get their printed mark.
+    // Codes printed in any earlier run get their printed mark; codes whose print an earlier run
+    // left unfinished (it died while the label printed) count as printed and are named to the
+    // operator, once.
     void markPrintedFromJournal();
     // How many scans wait for a label of the kind.
     int waitingScans(LabelKind kind) const { return int(scanned_[int(kind)].size()); }
@@ -84,14 +90,14 @@ class PrintStation {
 
   private:
     struct ScanTicket;
+    class LabelRun;
     void runCommand(std::function<void()> command);
     void labelCommand(LabelKind kind, EngineAction action, int row, ScanTicket* ticket);
     void labelPrinted(LabelKind kind, int row, ScanTicket* ticket);
-    void recordCodePrinted(int row, const QString& label);
     void releaseRow(int row);
 
     Setup s_;
-    std::unique_ptr<PrintJournal> journal_;
+    std::unique_ptr<PrintJournal> ownJournal_;
     bool commandRunning_ = false;
     std::deque<std::function<void()>> waitingCommands_;
     // Scans waiting for their labels, per label kind; a scan's row stays taken until then.

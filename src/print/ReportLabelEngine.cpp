@@ -35,23 +35,22 @@ void ReportLabelEngine::loadTemplate(LabelKind kind, EngineAction action) {
 }
 
 LabelOutcome ReportLabelEngine::run(LabelKind kind, EngineAction action, const LabelVariables& values,
-                                    const Printed& onPrinted) {
+                                    report::PrintListener& listener) {
     values_ = values;
     loadTemplate(kind, action);
     switch (action) {
     case EngineAction::Preview:
         // A label printed from the preview window is a print like any other, told as it comes out.
-        return rep1_.preview(ui_, onPrinted) > 0 ? LabelOutcome::Printed : LabelOutcome::Cancelled;
+        return rep1_.preview(ui_, &listener) > 0 ? LabelOutcome::Printed : LabelOutcome::Cancelled;
     case EngineAction::Design:
         ui_.design(rep1_.fileName(), [this](const QString& name) { return values_.value(name); });
         return LabelOutcome::Cancelled;
     case EngineAction::Print:
         break;
     }
-    if (rep1_.print() != report::PrintResult::Printed)
-        return LabelOutcome::Cancelled; // cancelled in the print dialog, or nothing to print
-    onPrinted();
-    return LabelOutcome::Printed;
+    // Otherwise cancelled in the print dialog, stopped by the listener, or nothing to print.
+    return rep1_.print(&listener) == report::PrintResult::Printed ? LabelOutcome::Printed
+                                                                  : LabelOutcome::Cancelled;
 }
 
 } // namespace tavrel::print

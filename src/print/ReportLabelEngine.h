@@ -20,7 +20,7 @@ class ReportLabelEngine : public LabelEngine {
     ReportLabelEngine(QString myDir, std::shared_ptr<report::PrintBackend> backend, report::ReportUi& ui);
 
     LabelOutcome run(LabelKind kind, EngineAction action, const LabelVariables& values,
-                     const Printed& onPrinted) override;
+                     report::PrintListener& listener) override;
 
     // The value callback: a label variable by its exact name; "Picture1" is reloaded from
     // kiz.bmp at every call.

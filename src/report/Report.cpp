@@ -105,16 +105,37 @@ PrintBackend& Report::backend() const {
     return *backend_;
 }
 
-Report::PrintResult Report::print() {
+Report::PrintResult Report::printJob(const PrintJob& job, PrintListener* listener) const {
+    PrintBackend& printer = backend();
+    if (listener && !listener->beforePrint(job.copies))
+        return PrintResult::Cancelled;
+    PrintResult result = PrintResult::Cancelled;
+    try {
+        result = printer.print(job);
+    } catch (...) {
+        if (listener)
+            listener->notPrinted();
+        throw;
+    }
+    if (listener) {
+        if (result == PrintResult::Printed)
+            listener->printed();
+        else
+            listener->notPrinted();
+    }
+    return result;
+}
+
+Report::PrintResult Report::print(PrintListener* listener) {
     if (template_->isEmpty())
         return PrintResult::NothingToPrint;
     const PreparedReport pages = prepare();
     if (pages.pageCount() == 0)
         return PrintResult::NothingToPrint;
-    return backend().print(jobFor(pages));
+    return printJob(jobFor(pages), listener);
 }
 
-int Report::preview(ReportUi& ui, const std::function<void()>& onPrinted) {
+int Report::preview(ReportUi& ui, PrintListener* listener) {
     if (template_->isEmpty())
         return 0;
     const PreparedReport pages = prepare();
@@ -123,13 +144,10 @@ int Report::preview(ReportUi& ui, const std::function<void()>& onPrinted) {
     PrintJob job = jobFor(pages);
     job.showDialog = true; // printing from the preview always asks
     int printed = 0;
-    ui.preview(pages, jobTitle(), [this, &job, &printed, &onPrinted] {
-        const PrintResult result = backend().print(job);
-        if (result == PrintResult::Printed) {
+    ui.preview(pages, jobTitle(), [this, &job, &printed, listener] {
+        const PrintResult result = printJob(job, listener);
+        if (result == PrintResult::Printed)
             ++printed;
-            if (onPrinted)
-                onPrinted();
-        }
         return result;
     });
     return printed;

@@ -1,5 +1,6 @@
 #pragma once
 #include "report/PrintBackend.h"
+#include "report/PrintListener.h"
 #include "report/ReportModel.h"
 #include "report/ReportUi.h"
 #include <QImage>
@@ -57,13 +58,14 @@ class Report {
     // engine cannot evaluate (naming the object and the expression) or a failing callback.
     PreparedReport prepare();
 
-    // Prepares and prints with the template's printer, copies and print dialog setting.
-    // Throws AppError on any failure (also when no print backend is set); nothing is printed then.
-    PrintResult print();
+    // Prepares and prints with the template's printer, copies and print dialog setting; the
+    // listener, when given, is told around the job. Throws AppError on any failure (also when no
+    // print backend is set); nothing is printed then.
+    PrintResult print(PrintListener* listener = nullptr);
     // Prepares and shows the pages in the preview window; returns when it closes. An empty
-    // report shows nothing. `onPrinted` is called whenever the operator has printed the label
-    // from there; returns how many times that was.
-    int preview(ReportUi& ui, const std::function<void()>& onPrinted = {});
+    // report shows nothing. The listener is told around every print from there; returns how
+    // many times the label was printed.
+    int preview(ReportUi& ui, PrintListener* listener = nullptr);
     // Prepares and exports as PDF; throws AppError on failure or an empty report.
     void renderToPdf(const QString& path);
     // Prepares and renders one page (0-based) at `dpi`; a null image when there is no such page.
@@ -75,6 +77,7 @@ class Report {
     QString jobTitle() const;
     PrintJob jobFor(const PreparedReport& pages) const;
     PrintBackend& backend() const;
+    PrintResult printJob(const PrintJob& job, PrintListener* listener) const;
 
     std::unique_ptr<ReportTemplate> template_;
     QString fileName_;

@@ -1,7 +1,7 @@
 #include "PdfCaptureBackend.h"
 #include "ReportTestSupport.h"
 #include "WindowFixture.h"
-#include "print/PrintJournal.h"
+#include "print/SqlitePrintJournal.h"
 #include "report/ui/PreviewDialog.h"
 #include "table/TableFile.h"
 #include "table/WorkingTable.h"
@@ -124,7 +124,8 @@ TEST(PrintStation, EachScanPrintsTheNextCodeAcrossRestarts) {
 
     // Every code of the barcode is out now.
     d.scan(kBarcode);
-    EXPECT_EQ(d.dialogs.texts("message"), QStringList{QStringLiteral("Штрих код не найден в таблице")});
+    EXPECT_EQ(d.dialogs.texts("message"),
+              QStringList{QStringLiteral("Все КИЗ для штрих кода 4601234567890 уже напечатаны")});
     EXPECT_EQ(again.Edit4->selectedText(), kBarcode); // the next scan replaces the text
     QTest::qWait(1000);
     EXPECT_EQ(d.printer->jobCount(), 3);
@@ -151,7 +152,7 @@ TEST(PrintStation, TwoQuickScansPrintTwoRowsAndEveryLabelKind) {
     EXPECT_EQ(codes, QStringList({kizCode(1), kizCode(1), kizCode(2), kizCode(2)}));
     EXPECT_EQ(w.se_count_print->value(), 2);
     EXPECT_EQ(w.se_count_print_etc->value(), 2);
-    PrintJournal journal(d.dir.path("table_prints.sqlite"));
+    SqlitePrintJournal journal(d.dir.path("table_prints.sqlite"));
     EXPECT_EQ(journal.printCount(kizCode(1)), 2); // KIZ label and combined label
 }
 
@@ -175,18 +176,42 @@ TEST(PrintStation, ScannerFieldOnlySearchesWhatWasScanned) {
     EXPECT_TRUE(d.logLines().last().startsWith(QStringLiteral("Строка №0 ")));
 }
 
-TEST(PrintStation, EmptyTableAnswersEveryCharacter) {
+TEST(PrintStation, AnEmptyTableIsToldOncePerScan) {
     WindowFixture f;
     FakeDialogs none;
     WorkingTable empty;
+    empty.setRows(2);
+    empty.setCell(5, 1, QStringLiteral("46")); // a barcode, but no code to print
     tablefile::save(empty, f.dir.path("table.db"), none);
     Tmainform& w = f.start();
-    w.btn_read_kis_db->click(); // one header row
-    w.table().setRows(2);
+    w.btn_read_kis_db->click();
     QTest::keyClicks(w.Edit4, QStringLiteral("46"));
-    EXPECT_EQ(f.dialogs.texts("message"),
-              QStringList({QStringLiteral("Таблица пустая!"), QStringLiteral("Таблица пустая!")}));
-    EXPECT_EQ(w.Edit4->text(), QStringLiteral("46")); // the characters still reach the field
+    EXPECT_TRUE(f.dialogs.shown.empty()); // not a box per character
+    EXPECT_EQ(w.Edit4->text(), QStringLiteral("46")); // the characters reach the field
+    QTest::keyClick(w.Edit4, Qt::Key_Return);
+    EXPECT_EQ(f.dialogs.texts("message"), QStringList{QStringLiteral("Таблица пустая!")});
+}
+
+TEST(PrintStation, AOneCodeTablePrintsItsLabelOnce) {
+    Desk d;
+    {
+        WorkingTable t;
+        FakeDialogs none;
+        tablefile::load(t, d.dir.path("table.db"));
+        t.setRows(2); // the header and one item
+        tablefile::save(t, d.dir.path("table.db"), none);
+    }
+    Tmainform& w = d.open();
+    w.chbx_auto_print->setChecked(true);
+    d.scan(kBarcode);
+    QTest::qWait(1100);
+    ASSERT_EQ(d.printer->jobCount(), 1);
+    EXPECT_EQ(d.printedCode(0), kizCode(1));
+    d.scan(kBarcode);
+    QTest::qWait(1000);
+    EXPECT_EQ(d.printer->jobCount(), 1);
+    EXPECT_EQ(d.dialogs.texts("message"),
+              QStringList{QStringLiteral("Все КИЗ для штрих кода 4601234567890 уже напечатаны")});
 }
 
 TEST(PrintStation, FailureIsNotReportedAsSuccess) {
@@ -217,12 +242,16 @@ TEST(PrintStation, ReprintOfTheSelectedRowIsJournalledAgain) {
     Desk d;
     Tmainform& w = d.open();
     w.btn_print_svod->click();
-    w.btn_print_svod->click(); // a damaged label printed again
+    d.dialogs.answers = {false, true};
+    w.btn_print_svod->click(); // asked first: No prints nothing
+    EXPECT_EQ(d.printer->jobCount(), 1);
+    w.btn_print_svod->click(); // a damaged label printed again: Yes
+    EXPECT_EQ(d.dialogs.texts("questionDefaultNo").size(), 2);
     ASSERT_EQ(d.printer->jobCount(), 2);
     EXPECT_EQ(d.printedCode(1), kizCode(1));
     EXPECT_EQ(w.se_count_print_etc->value(), 2);
     EXPECT_EQ(d.logLines().size(), 2);
-    PrintJournal journal(d.dir.path("table_prints.sqlite"));
+    SqlitePrintJournal journal(d.dir.path("table_prints.sqlite"));
     EXPECT_EQ(journal.printCount(kizCode(1)), 2);
     EXPECT_EQ(w.labelVariables.MyArtStick, QStringLiteral("АРТ-1"));
     EXPECT_EQ(w.labelVariables.MyTextStick, QStringLiteral("Размер 42\r\n")); // from line 4
@@ -277,7 +306,7 @@ TEST(PrintStation, ALabelPrintedFromThePreviewIsJournalledAndMarked) {
     d.onPreview = {};
     ASSERT_EQ(d.printer->jobCount(), 1);
     EXPECT_FALSE(w.table().cell(8, 1).isEmpty());
-    EXPECT_EQ(PrintJournal(d.dir.path("table_prints.sqlite")).printCount(kizCode(1)), 1);
+    EXPECT_EQ(SqlitePrintJournal(d.dir.path("table_prints.sqlite")).printCount(kizCode(1)), 1);
     w.chbx_auto_print->setChecked(true);
     d.scan(kBarcode);
     QTest::qWait(1100);
@@ -295,7 +324,7 @@ TEST(PrintStation, AScanDoesNotPrintACodeThatWasPrintedWhileItWaited) {
     QTest::qWait(1100);
     // The hand-made KIZ label and nothing more carries code 1: the scan's own labels stand back.
     ASSERT_EQ(d.printer->jobCount(), 1);
-    EXPECT_EQ(PrintJournal(d.dir.path("table_prints.sqlite")).printCount(kizCode(1)), 1);
+    EXPECT_EQ(SqlitePrintJournal(d.dir.path("table_prints.sqlite")).printCount(kizCode(1)), 1);
     EXPECT_TRUE(d.logLines().last().contains(kizCode(1)));
 }
 

@@ -9,7 +9,7 @@ class FakeDialogs : public tavrel::platform::Dialogs {
   public:
     struct Shown {
         // "message", "error", "warning", "question", "openFile", "saveFile", "directory",
-        // "saveChanges", "color"
+        // "saveChanges", "color", "questionDefaultNo", "notify"
         QString kind;
         QString text;
         QString caption;
@@ -26,6 +26,15 @@ class FakeDialogs : public tavrel::platform::Dialogs {
         answers.pop_front();
         return a;
     }
+    bool questionDefaultNo(const QString& text) override {
+        shown.push_back({QStringLiteral("questionDefaultNo"), text, {}});
+        if (answers.empty())
+            return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void notify(const QString& text) override { shown.push_back({QStringLiteral("notify"), text, {}}); }
     QString openFile(const QString& filter, const QString& startDir) override {
         shown.push_back({QStringLiteral("openFile"), filter, startDir});
         return nextPath();

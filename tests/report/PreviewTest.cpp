@@ -1,5 +1,6 @@
 #include "FakeDialogs.h"
 #include "PdfCaptureBackend.h"
+#include "RecordingListener.h"
 #include "ReportTestSupport.h"
 #include "TestDir.h"
 #include "platform/AppError.h"
@@ -44,9 +45,9 @@ TEST(Preview, ShowsThePreparedLabelModalMaximizedAt100PercentAndEscapeClosesIt) 
         EXPECT_EQ(d.printPages(), PrintResult::Printed);
         QTest::keyClick(&d, Qt::Key_Escape);
     });
-    int told = 0;
-    EXPECT_EQ(r.preview(ui, [&] { ++told; }), 1);
-    EXPECT_EQ(told, 1);
+    RecordingListener listener;
+    EXPECT_EQ(r.preview(ui, &listener), 1);
+    EXPECT_EQ(listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("printed")}));
 
     EXPECT_TRUE(shown);
     EXPECT_EQ(capture->jobCount(), 1);

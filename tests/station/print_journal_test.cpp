@@ -1,6 +1,6 @@
 #include "TestDir.h"
 #include "platform/AppError.h"
-#include "print/PrintJournal.h"
+#include "print/SqlitePrintJournal.h"
 #include <gtest/gtest.h>
 
 using namespace tavrel::platform;
@@ -11,7 +11,7 @@ TEST(PrintJournal, SurvivesReopeningAndCountsReprints) {
     const QString path = dir.path("prints.sqlite");
     const QDateTime first(QDate(2026, 12, 12), QTime(10, 0, 1, 5));
     {
-        PrintJournal j(path);
+        SqlitePrintJournal j(path);
         j.recordPrint(QStringLiteral("0104601234567890215'abc\x1d"
                                      "93xyz"),
                       QStringLiteral("КИЗ"), 1, first);
@@ -20,7 +20,7 @@ TEST(PrintJournal, SurvivesReopeningAndCountsReprints) {
                       QStringLiteral("этикетка"), 1, first.addSecs(60));
         j.recordPrint(QStringLiteral("other"), QStringLiteral("КИЗ"), 2, first.addSecs(5));
     }
-    PrintJournal again(path);
+    SqlitePrintJournal again(path);
     const auto prints = again.firstPrints();
     ASSERT_EQ(prints.size(), 2);
     EXPECT_EQ(prints.value(QStringLiteral("0104601234567890215'abc\x1d"
@@ -35,7 +35,7 @@ TEST(PrintJournal, SurvivesReopeningAndCountsReprints) {
 TEST(PrintJournal, UnusableFileIsAClearError) {
     TestDir dir;
     ASSERT_TRUE(TestDir::write(dir.path("prints.sqlite"), QByteArray(4096, 'x')));
-    PrintJournal j(dir.path("prints.sqlite"));
+    SqlitePrintJournal j(dir.path("prints.sqlite"));
     try {
         j.recordPrint(QStringLiteral("c"), QStringLiteral("КИЗ"), 1, QDateTime::currentDateTime());
         FAIL();

@@ -4,11 +4,14 @@
 #include "TestDir.h"
 #include "log/OperationLog.h"
 #include "platform/AppError.h"
-#include "print/PrintJournal.h"
 #include "print/PrintStation.h"
+#include "print/SqlitePrintJournal.h"
 #include "table/WorkingTable.h"
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tavrel::platform;
 using namespace tavrel::print;
@@ -39,24 +42,42 @@ struct ScriptedEngine : LabelEngine {
     bool cancel = false;
     int previewPrints = 0;
     QString failWith;
+    int handedOver = 0;               // jobs that reached the printer
+    std::function<void()> onHandOver; // runs as the printer takes a job
+    int copies = 1;
     std::function<void()> during;
 
+    // As the engine does: the listener hears of every job before it goes and after.
     LabelOutcome run(LabelKind kind, EngineAction action, const LabelVariables& values,
-                     const Printed& onPrinted) override {
+                     tavrel::report::PrintListener& listener) override {
         runs.push_back({kind, action, values});
         if (during) {
             auto d = std::move(during);
             during = {};
             d();
         }
-        if (!failWith.isEmpty())
-            throw AppError(failWith);
-        if (action == EngineAction::Design || (action == EngineAction::Print && cancel))
+        if (action == EngineAction::Design)
             return LabelOutcome::Cancelled;
-        const int prints = action == EngineAction::Preview ? previewPrints : 1;
-        for (int i = 0; i < prints; ++i)
-            onPrinted();
-        return prints > 0 ? LabelOutcome::Printed : LabelOutcome::Cancelled;
+        const int jobs = action == EngineAction::Preview ? previewPrints : 1;
+        int out = 0;
+        for (int i = 0; i < jobs; ++i) {
+            if (!listener.beforePrint(copies))
+                continue;
+            if (!failWith.isEmpty()) {
+                listener.notPrinted();
+                throw AppError(failWith);
+            }
+            if (cancel && action == EngineAction::Print) {
+                listener.notPrinted();
+                continue;
+            }
+            ++handedOver;
+            if (onHandOver)
+                onHandOver();
+            listener.printed();
+            ++out;
+        }
+        return out > 0 ? LabelOutcome::Printed : LabelOutcome::Cancelled;
     }
     int printed(LabelKind kind) const {
         int n = 0;
@@ -112,6 +133,18 @@ struct Station {
         station = std::make_unique<PrintStation>(s);
     }
     int journalled(int n) { return station->journal().printCount(code(n)); }
+    PrintStation& restart() { // the same desk after the program ran again
+        PrintStation::Setup s;
+        s.table = &table;
+        s.variables = &vars;
+        s.engine = &engine;
+        s.view = &view;
+        s.log = &oplog;
+        s.dialogs = &dialogs;
+        s.journalPath = dir.path("prints.sqlite");
+        station = std::make_unique<PrintStation>(s);
+        return *station;
+    }
 };
 
 constexpr PrintStation::AutoPrint kKizOnly = {true, false, false};
@@ -143,7 +176,10 @@ TEST(Station, ScansWaitingForTheirLabelsDoNotShareARow) {
     EXPECT_EQ(s.station->scan(kBarcode, kAll), 2); // row 1 is held by the first scan
     EXPECT_EQ(s.station->scan(kBarcode, kAll), 3);
     EXPECT_EQ(s.station->scan(kBarcode, kAll), 0); // every code of the barcode is spoken for
-    EXPECT_EQ(s.dialogs.texts("message"), QStringList{QStringLiteral("Штрих код не найден в таблице")});
+    EXPECT_EQ(s.station->scan(QStringLiteral("4600000000000"), kAll), 0);
+    EXPECT_EQ(s.dialogs.texts("message"),
+              QStringList({QStringLiteral("Все КИЗ для штрих кода 4601234567890 уже напечатаны"),
+                           QStringLiteral("Штрих код не найден в таблице")}));
     for (LabelKind k : {LabelKind::Kiz, LabelKind::Sticker, LabelKind::Svod})
         s.station->printTimerFired(k, 1);
     EXPECT_EQ(s.engine.printed(LabelKind::Kiz), 3);
@@ -237,7 +273,9 @@ TEST(Station, NothingCountsWhenTheLabelDidNotComeOut) {
 TEST(Station, EveryPrintFromThePreviewIsJournalledAndCounted) {
     Station s;
     s.engine.previewPrints = 2;
+    s.dialogs.answers = {true}; // the second print is a reprint: the operator says Yes
     s.station->command(LabelKind::Kiz, EngineAction::Preview, 2);
+    EXPECT_EQ(s.dialogs.texts("questionDefaultNo").size(), 1);
     EXPECT_EQ(s.journalled(2), 2);
     EXPECT_EQ(s.view.counters[int(LabelKind::Kiz)], 2);
     EXPECT_FALSE(s.table.cell(Printed, 2).isEmpty());
@@ -295,4 +333,133 @@ TEST(Station, AJournalThatCannotBeReadStopsTheSearchWithItsPath) {
         EXPECT_TRUE(e.message().contains(s.dir.path("prints.sqlite"))) << e.what();
     }
     EXPECT_TRUE(s.view.selected.empty());
+}
+
+// ---- The journal around a print -------------------------------------------------------------
+
+TEST(StationClaims, TheCodeIsOnTheDiskBeforeThePrinterTakesTheJob) {
+    Station s;
+    int seenByAnotherReader = -1;
+    s.engine.onHandOver = [&] {
+        seenByAnotherReader = SqlitePrintJournal(s.dir.path("prints.sqlite")).printCount(code(1));
+    };
+    s.station->command(LabelKind::Kiz, EngineAction::Print, 1);
+    EXPECT_EQ(seenByAnotherReader, 1);
+    EXPECT_EQ(s.journalled(1), 1);
+}
+
+TEST(StationClaims, AClaimThatCannotBeWrittenPrintsNothingAndSaysWhy) {
+    Station s;
+    ASSERT_TRUE(TestDir::write(s.dir.path("prints.sqlite"), QByteArray(4096, 'x')));
+    s.station->command(LabelKind::Svod, EngineAction::Print, 1);
+    EXPECT_EQ(s.engine.handedOver, 0);
+    ASSERT_EQ(s.dialogs.texts("error").size(), 1);
+    EXPECT_TRUE(s.dialogs.texts("error")[0].contains(s.dir.path("prints.sqlite")));
+    EXPECT_TRUE(s.table.cell(Printed, 1).isEmpty());
+    EXPECT_EQ(s.view.counters[int(LabelKind::Svod)], 0);
+}
+
+TEST(StationClaims, AProgramKilledWhileTheLabelPrintedLeavesTheCodeTakenAndNamedOnce) {
+    Station s;
+    s.engine.copies = 2;
+    // A printer that takes the job, and the program dies before it hears back.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        s.engine.onHandOver = [] { raise(SIGKILL); };
+        s.station->command(LabelKind::Kiz, EngineAction::Print, 2);
+        _exit(0); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    PrintStation& again = s.restart();
+    again.markPrintedFromJournal();
+    EXPECT_FALSE(s.table.cell(Printed, 2).isEmpty()); // counted as printed
+    EXPECT_EQ(again.searchInTable(kBarcode), 1);      // row 2 is not offered again
+    EXPECT_EQ(again.searchInTable(kBarcode), 1);
+    ASSERT_EQ(s.dialogs.texts("warning").size(), 1);
+    EXPECT_TRUE(s.dialogs.texts("warning")[0].contains(code(2).mid(3, 13)))
+        << s.dialogs.texts("warning")[0].toStdString();
+    EXPECT_TRUE(
+        s.log.contains(QStringLiteral("Печать КИЗ %1 (строка 2) прервалась: код учтён как напечатанный")
+                           .arg(code(2).mid(3, 13))));
+    // Told once: the next load is quiet.
+    s.restart().markPrintedFromJournal();
+    EXPECT_EQ(s.dialogs.texts("warning").size(), 1);
+    EXPECT_EQ(s.journalled(2), 1);
+}
+
+TEST(StationClaims, AnUnfinishedClaimKeepsItsCopiesAndLabel) {
+    TestDir dir;
+    {
+        SqlitePrintJournal died(dir.path("j.sqlite"));
+        died.claim(code(5), QStringLiteral("этикетка"), 5, 3, QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+        died.confirm(died.claim(code(6), QStringLiteral("КИЗ"), 6, 1, QDateTime::currentDateTime()));
+        // Its own unfinished claims are not "left by an earlier run".
+        EXPECT_TRUE(died.takeUnfinishedClaims().empty());
+    }
+    SqlitePrintJournal next(dir.path("j.sqlite"));
+    const std::vector<JournalEntry> left = next.takeUnfinishedClaims();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].code, code(5));
+    EXPECT_EQ(left[0].label, QStringLiteral("этикетка"));
+    EXPECT_EQ(left[0].row, 5);
+    EXPECT_EQ(left[0].copies, 3);
+    EXPECT_EQ(next.printCount(code(5)), 1);
+    EXPECT_TRUE(next.takeUnfinishedClaims().empty());
+}
+
+// ---- What the operator is told -----------------------------------------------------------------
+
+TEST(StationTells, AHandReprintOfAPrintedCodeAsksFirstNoTheDefault) {
+    for (const bool yes : {false, true}) {
+        Station s;
+        s.station->command(LabelKind::Kiz, EngineAction::Print, 1);
+        s.dialogs.clear();
+        s.dialogs.answers = {yes};
+        s.station->command(LabelKind::Kiz, EngineAction::Print, 1);
+        const QStringList asked = s.dialogs.texts("questionDefaultNo");
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("КИЗ %1 уже напечатан ").arg(code(1).mid(3, 13))));
+        EXPECT_TRUE(asked[0].endsWith(QStringLiteral(". Напечатать ещё раз?")));
+        EXPECT_EQ(s.engine.handedOver, yes ? 2 : 1);
+        EXPECT_EQ(s.journalled(1), yes ? 2 : 1);
+        EXPECT_EQ(s.view.counters[int(LabelKind::Kiz)], yes ? 2 : 1);
+    }
+}
+
+TEST(StationTells, ALabelThatStandsBackIsShownWithoutHoldingUpTheScanner) {
+    Station s;
+    s.station->scan(kBarcode, kKizOnly);
+    s.table.setCell(KizCode, 1, code(9));
+    s.station->printTimerFired(LabelKind::Kiz, 1);
+    const QStringList shown = s.dialogs.texts("notify");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(kBarcode));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("изменилась")));
+    EXPECT_EQ(s.engine.handedOver, 0);
+}
+
+TEST(StationTells, ATableIsEmptyWhenNoRowHoldsACode) {
+    Station s;
+    EXPECT_TRUE(s.station->tableHasCodes());
+    s.table.setRows(2); // one data row with its code: a one-item invoice
+    EXPECT_TRUE(s.station->tableHasCodes());
+    s.table.setCell(KizCode, 1, QString());
+    EXPECT_FALSE(s.station->tableHasCodes());
+}
+
+TEST(StationTells, ScansDroppedByAReloadAreLoggedOnceEach) {
+    Station s;
+    s.station->scan(kBarcode, kAll);
+    s.station->scan(kBarcode, kKizOnly);
+    s.log.clear();
+    s.station->dropPendingScans();
+    EXPECT_EQ(s.log,
+              QStringList({QStringLiteral("Этикетки скана 4601234567890 (строка 1) не напечатаны: таблица "
+                                          "загружена заново"),
+                           QStringLiteral("Этикетки скана 4601234567890 (строка 2) не напечатаны: таблица "
+                                          "загружена заново")}));
 }

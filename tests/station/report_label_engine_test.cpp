@@ -1,6 +1,7 @@
 // The label engine over the desk's templates, without a window: a PDF printer and scripted
 // engine windows.
 #include "PdfCaptureBackend.h"
+#include "RecordingListener.h"
 #include "ReportTestSupport.h"
 #include "TestDir.h"
 #include "platform/AppError.h"
@@ -40,7 +41,7 @@ struct Engine {
     std::shared_ptr<PdfCaptureBackend> printer;
     std::unique_ptr<ReportLabelEngine> engine;
     LabelVariables vars;
-    int told = 0;
+    RecordingListener listener;
 
     Engine() {
         QDir().mkpath(dir.path("printed"));
@@ -55,7 +56,7 @@ struct Engine {
         vars.MyMiniKiz = QStringLiteral("4601662000016");
     }
     LabelOutcome run(LabelKind kind, EngineAction action) {
-        return engine->run(kind, action, vars, [this] { ++told; });
+        return engine->run(kind, action, vars, listener);
     }
 };
 
@@ -64,7 +65,7 @@ struct Engine {
 TEST(LabelEngine, PrintsTheKindsTemplateWithTheVariablesAndThePictureOfKizBmp) {
     Engine e;
     EXPECT_EQ(e.run(LabelKind::Kiz, EngineAction::Print), LabelOutcome::Printed);
-    EXPECT_EQ(e.told, 1);
+    EXPECT_EQ(e.listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("printed")}));
     ASSERT_EQ(e.printer->jobCount(), 1);
     EXPECT_EQ(e.printer->jobs()[0].title, QStringLiteral("kiz_sticker"));
     EXPECT_EQ(decodeDataMatrix(rasterisePdf(e.printer->jobs()[0].file, 300)), kCode);
@@ -90,7 +91,7 @@ TEST(LabelEngine, AMissingTemplateIsNamedAndNothingPrints) {
     EXPECT_EQ(e.ui.designed, e.dir.path("super_sticker.fr3"));
     EXPECT_EQ(e.ui.designerValue, e.vars.MyFullKiz);
     EXPECT_EQ(e.printer->jobCount(), 0);
-    EXPECT_EQ(e.told, 0);
+    EXPECT_TRUE(e.listener.events.isEmpty());
 }
 
 TEST(LabelEngine, EveryPrintFromThePreviewIsToldAsItComesOut) {
@@ -98,7 +99,8 @@ TEST(LabelEngine, EveryPrintFromThePreviewIsToldAsItComesOut) {
     EXPECT_EQ(e.run(LabelKind::Sticker, EngineAction::Preview), LabelOutcome::Cancelled);
     e.ui.prints = 2;
     EXPECT_EQ(e.run(LabelKind::Sticker, EngineAction::Preview), LabelOutcome::Printed);
-    EXPECT_EQ(e.told, 2);
+    EXPECT_EQ(e.listener.count(QStringLiteral("printed")), 2);
+    EXPECT_EQ(e.listener.count(QStringLiteral("before 1")), 2);
     EXPECT_EQ(e.printer->jobCount(), 2);
     EXPECT_TRUE(e.printer->jobs()[1].showDialog); // printing from the preview always asks
 }
@@ -115,5 +117,29 @@ TEST(LabelEngine, ACancelledPrintDialogIsNotAPrint) {
     f.write(bytes);
     f.close();
     EXPECT_EQ(e.run(LabelKind::Sticker, EngineAction::Print), LabelOutcome::Cancelled);
-    EXPECT_EQ(e.told, 0);
+    // Told before the print dialog, so a claim made then is given back.
+    EXPECT_EQ(e.listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("not printed")}));
+}
+
+TEST(LabelEngine, AListenerThatRefusesStopsThePrintBeforeThePrinter) {
+    Engine e;
+    e.listener.allow = false;
+    EXPECT_EQ(e.run(LabelKind::Kiz, EngineAction::Print), LabelOutcome::Cancelled);
+    EXPECT_EQ(e.printer->jobCount(), 0);
+    EXPECT_EQ(e.listener.events, QStringList{QStringLiteral("before 1")});
+}
+
+namespace {
+struct BrokenPrinter : PrintBackend {
+    PrintResult print(const PrintJob&) override {
+        throw AppError(QStringLiteral("Ошибка печати на принтер «X»"));
+    }
+};
+} // namespace
+
+TEST(LabelEngine, AFailingPrinterTellsTheListenerNothingCameOut) {
+    Engine e;
+    ReportLabelEngine engine(e.dir.myDir(), std::make_shared<BrokenPrinter>(), e.ui);
+    EXPECT_THROW(engine.run(LabelKind::Svod, EngineAction::Print, e.vars, e.listener), AppError);
+    EXPECT_EQ(e.listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("not printed")}));
 }

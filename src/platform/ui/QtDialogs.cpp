@@ -31,6 +31,22 @@ bool QtDialogs::question(const QString& text, const QString& caption) {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtDialogs::questionDefaultNo(const QString& text) {
+    QMessageBox box(QMessageBox::Question, appinfo::title(), text, QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtDialogs::notify(const QString& text) {
+    // Not modal, and not focused: the scanner's next characters still go to the field.
+    auto* box = new QMessageBox(QMessageBox::Warning, appinfo::title(), text, QMessageBox::Ok, parent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 QString QtDialogs::openFile(const QString& filter, const QString& startDir) {
     return QDir::toNativeSeparators(QFileDialog::getOpenFileName(parent_, QString(), startDir, filter));
 }

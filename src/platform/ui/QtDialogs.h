@@ -15,6 +15,8 @@ class QtDialogs : public Dialogs {
     void error(const QString& text) override;
     void warning(const QString& text) override;
     bool question(const QString& text, const QString& caption) override;
+    bool questionDefaultNo(const QString& text) override;
+    void notify(const QString& text) override;
     QString openFile(const QString& filter, const QString& startDir) override;
     QString saveFile(const QString& filter, const QString& startDir) override;
     QString chooseDirectory(const QString& startDir) override;

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tavrel::report {
+
+// Told around every job a report hands to its printer, from a print command or from the preview
+// window: it may stop the job before it starts, and learns whether it came out.
+class PrintListener {
+  public:
+    virtual ~PrintListener() = default;
+    // Right before the job goes to the printer (before any print dialog). False: the job is not
+    // printed, as if cancelled. An exception stops it as a failure.
+    virtual bool beforePrint(int copies) = 0;
+    // The printer took the job.
+    virtual void printed() = 0;
+    // Nothing came out: cancelled in the print dialog, or the printer failed.
+    virtual void notPrinted() = 0;
+};
+
+} // namespace tavrel::report
