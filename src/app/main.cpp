@@ -1,5 +1,8 @@
 #include "app/Unit_main.h"
+#include "platform/AppError.h"
 #include "platform/AppInfo.h"
+#include "platform/DeskFolder.h"
+#include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/ui/QtDialogs.h"
 #include "settings/ProfileString.h"
@@ -9,10 +12,23 @@
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
+#include <cstdio>
 
 using namespace tavrel;
 
 int main(int argc, char* argv[]) {
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto answer = platform::immediateAnswer(rawArguments, QStringLiteral(TAVREL_VERSION))) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    // The check shows nothing, so it needs no display.
+    const bool checkOnly = rawArguments.contains(QStringLiteral("--check-desk"));
+    if (checkOnly && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::appinfo::title());
     QApplication::setApplicationDisplayName(QString());
@@ -25,17 +41,43 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qtTranslator);
     platform::registerProgramFonts();
 
-    // The program directory is known before any setting is read.
+    // The program directory (the desk folder) is known before any setting is read.
     const QFileInfo exe(QApplication::applicationFilePath());
-    const QString myDir = QDir::toNativeSeparators(exe.absolutePath() + QLatin1Char('/'));
-
     platform::QtDialogs dialogs;
+    platform::DeskFolder desk;
+    try {
+        const platform::CommandLine command = platform::parseCommandLine(QApplication::arguments().mid(1));
+        desk = platform::prepareDeskFolder({exe.absolutePath(),
+                                            exe.absolutePath() + QStringLiteral("/" TAVREL_DATA_FROM_BIN),
+                                            command.desk, qEnvironmentVariable("XDG_DATA_HOME"),
+                                            QDir::homePath(), {}});
+    } catch (const platform::AppError& e) {
+        std::fprintf(stderr, "tavrel: %s\n", e.what());
+        if (!checkOnly)
+            dialogs.error(platform::errorBoxText(e.message()));
+        return 1;
+    }
+
     Tmainform::Setup setup;
-    setup.myDir = myDir;
-    setup.settingsFile = myDir + settings::settingsFileNameFor(exe.fileName());
+    setup.myDir = desk.path;
+    setup.settingsFile = desk.path + settings::settingsFileNameFor(exe.fileName());
     setup.dialogs = &dialogs;
     Tmainform window(setup);
     dialogs.setParent(&window);
+    // A build or copied folder starts exactly as it always did; elsewhere the log says where.
+    if (!desk.isExecutableDir) {
+        window.Write_log(platform::deskFolderLogLine(desk));
+        if (!desk.copiedFiles.isEmpty())
+            window.Write_log(platform::copiedFilesLogLine(desk));
+    }
+    if (checkOnly) {
+        for (const QString& line : {platform::deskFolderLogLine(desk), platform::copiedFilesLogLine(desk),
+                                    QStringLiteral("Файл настроек: ") + setup.settingsFile}) {
+            if (!line.isEmpty())
+                std::printf("%s\n", line.toLocal8Bit().constData());
+        }
+        return 0;
+    }
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
