@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTranslator>
 #include <cstdio>
@@ -71,11 +72,12 @@ int main(int argc, char* argv[]) {
             window.Write_log(platform::copiedFilesLogLine(desk));
     }
     if (checkOnly) {
-        for (const QString& line : {platform::deskFolderLogLine(desk), platform::copiedFilesLogLine(desk),
-                                    QStringLiteral("Файл настроек: ") + setup.settingsFile}) {
-            if (!line.isEmpty())
-                std::printf("%s\n", line.toLocal8Bit().constData());
-        }
+        // What the window took: its program folder, its settings file and its log so far.
+        QStringList lines{QStringLiteral("Папка рабочего места: ") + window.my_dir(),
+                          QStringLiteral("Файл настроек: ") + settings::settingsFilePath()};
+        for (const QString& line : window.Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
+            lines << QStringLiteral("Протокол: ") + line;
+        std::fputs(qPrintable(lines.join(u'\n') + u'\n'), stdout);
         return 0;
     }
 

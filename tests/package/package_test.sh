@@ -20,10 +20,23 @@ fail() {
 }
 # has_line <text> <line>: the text holds exactly this line.
 has_line() { grep -Fxq -- "$2" <<<"$1" || fail "expected the line '$2' in:"$'\n'"$1"; }
+# has_log <text> <message>: the window's log holds this message (then a blank and the time).
+has_log() {
+    grep -Eq -- "^Протокол: $(printf '%s' "$2" | sed 's/[][\\.^$*+?(){}|]/\\&/g') [0-9]{2}\.[0-9]{2}\.[0-9]{2} [0-9:]{8}\$" <<<"$1" ||
+        fail "expected the log line '$2' in:"$'\n'"$1"
+}
 lacks() { ! grep -Fq -- "$2" <<<"$1" || fail "did not expect '$2' in:"$'\n'"$1"; }
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+installed_here=""
+cleanup() {
+    # A failed check must not leave the package on the machine.
+    if [ -n "$installed_here" ] && dpkg -s tavrel >/dev/null 2>&1; then
+        apt-get purge -y -q -o DPkg::Lock::Timeout=300 tavrel >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 build_part() {
     # A build folder is the desk folder, as it always was: nothing copied, nothing logged.
@@ -31,7 +44,7 @@ build_part() {
     said="$("$exe" --check-desk)"
     has_line "$said" "Папка рабочего места: $build/src/"
     has_line "$said" "Файл настроек: $build/src/tavrel.ini"
-    lacks "$said" "скопированы"
+    lacks "$said" "Протокол:"
     said="$("$exe" --version)"
     [[ "$said" == "tavrel "* ]] || fail "--version said '$said'"
     if "$exe" --check-desk --no-such-option 2>"$work/err"; then fail "an unknown option was accepted"; fi
@@ -77,7 +90,7 @@ build_part() {
         echo "SKIPPED lintian: not installed (apt install lintian)"
         return
     fi
-    lintian --fail-on error --no-tag-display-limit "$deb" | tee "$work/lintian.txt" ||
+    lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian.txt" ||
         fail "lintian found errors"
 }
 
@@ -89,6 +102,7 @@ install_part() {
     fi
     local deb
     deb="$(ls "$out"/tavrel_*.deb)" || fail "no package in $out"
+    installed_here=yes
     apt-get install -y -q -o DPkg::Lock::Timeout=300 "$deb" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log"; fail "apt-get install failed"; }
     [ -x /usr/bin/tavrel ] || fail "/usr/bin/tavrel is not there"
@@ -98,20 +112,23 @@ install_part() {
     said="$(/usr/bin/tavrel --check-desk --desk "$desk")"
     has_line "$said" "Папка рабочего места: $desk/"
     has_line "$said" "Файл настроек: $desk/tavrel.ini"
+    has_log "$said" "Папка рабочего места: $desk/"
     expected="$(cd /usr/share/tavrel && ls | paste -sd, | sed 's/,/, /g')"
-    has_line "$said" "В папку рабочего места скопированы: $expected"
+    has_log "$said" "В папку рабочего места скопированы: $expected"
     for f in /usr/share/tavrel/*; do
         cmp "$f" "$desk/$(basename "$f")" || fail "$(basename "$f") differs from the default"
     done
     # A template edited at the desk stays as it is.
     echo "edited at the desk" >"$desk/kiz_sticker.fr3"
     said="$(/usr/bin/tavrel --check-desk --desk "$desk")"
+    has_log "$said" "Папка рабочего места: $desk/"
     lacks "$said" "скопированы"
     [ "$(cat "$desk/kiz_sticker.fr3")" = "edited at the desk" ] || fail "an edited template was replaced"
 
     # Without --desk, even for root who may write into /usr/bin: the user's data folder.
     said="$(env -u XDG_DATA_HOME HOME="$work/home" /usr/bin/tavrel --check-desk)"
     has_line "$said" "Папка рабочего места: $work/home/.local/share/tavrel/"
+    has_line "$said" "Файл настроек: $work/home/.local/share/tavrel/tavrel.ini"
     [ -f "$work/home/.local/share/tavrel/doc_sticker.fr3" ] || fail "no templates in the home desk"
     said="$(XDG_DATA_HOME="$work/xdg" /usr/bin/tavrel --check-desk)"
     has_line "$said" "Папка рабочего места: $work/xdg/tavrel/"
