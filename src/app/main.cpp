@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
         std::fputs(answer->toLocal8Bit().constData(), stdout);
         return 0;
     }
-    // The check shows nothing, so it needs no display.
+    // The check shows nothing, so it needs no display (Qt's own options are not taken out yet).
     const bool checkOnly = rawArguments.contains(QStringLiteral("--check-desk"));
     if (checkOnly && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -45,13 +45,17 @@ int main(int argc, char* argv[]) {
     // The program directory (the desk folder) is known before any setting is read.
     const QFileInfo exe(QApplication::applicationFilePath());
     platform::QtDialogs dialogs;
+    platform::CommandLine command;
     platform::DeskFolder desk;
     try {
-        const platform::CommandLine command = platform::parseCommandLine(QApplication::arguments().mid(1));
-        desk = platform::prepareDeskFolder({exe.absolutePath(),
-                                            exe.absolutePath() + QStringLiteral("/" TAVREL_DATA_FROM_BIN),
-                                            command.desk, qEnvironmentVariable("XDG_DATA_HOME"),
-                                            QDir::homePath(), {}});
+        command = platform::parseCommandLine(QApplication::arguments().mid(1));
+        platform::DeskInputs in;
+        in.executableDir = exe.absolutePath();
+        in.installedDataDir = exe.absolutePath() + QStringLiteral("/" TAVREL_DATA_FROM_BIN);
+        in.deskOption = command.desk;
+        in.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        in.home = qEnvironmentVariable("HOME");
+        desk = platform::prepareDeskFolder(in);
     } catch (const platform::AppError& e) {
         std::fprintf(stderr, "tavrel: %s\n", e.what());
         if (!checkOnly)
@@ -71,7 +75,7 @@ int main(int argc, char* argv[]) {
         if (!desk.copiedFiles.isEmpty())
             window.Write_log(platform::copiedFilesLogLine(desk));
     }
-    if (checkOnly) {
+    if (command.checkDesk) {
         // What the window took: its program folder, its settings file and its log so far.
         QStringList lines{QStringLiteral("Папка рабочего места: ") + window.my_dir(),
                           QStringLiteral("Файл настроек: ") + settings::settingsFilePath()};

@@ -23,18 +23,17 @@ bool isVersion(const QString& a) {
     return a == QStringLiteral("--version");
 }
 QString helpText() {
-    return QStringLiteral(
-        "Использование: tavrel [--desk ПАПКА] [--check-desk]\n"
-        "\n"
-        "  --desk ПАПКА   папка рабочего места: настройки tavrel.ini, таблица table.db,\n"
-        "                 журнал печати, kiz.bmp и шаблоны этикеток\n"
-        "  --check-desk   подготовить папку рабочего места, вывести её и выйти\n"
-        "  --help         эта справка\n"
-        "  --version      версия программы\n"
-        "\n"
-        "Без --desk программа хранит файлы рядом с собой, если в эту папку можно писать\n"
-        "и программа не установлена в систему; иначе в $XDG_DATA_HOME/tavrel\n"
-        "(обычно ~/.local/share/tavrel).\n");
+    return QStringLiteral("Использование: tavrel [--desk ПАПКА] [--check-desk]\n"
+                          "\n"
+                          "  --desk ПАПКА   папка рабочего места: настройки tavrel.ini, таблица table.db,\n"
+                          "                 журнал печати, kiz.bmp и шаблоны этикеток\n"
+                          "  --check-desk   подготовить папку рабочего места, вывести её и выйти\n"
+                          "  --help         эта справка\n"
+                          "  --version      версия программы\n"
+                          "\n"
+                          "Без --desk программа хранит файлы рядом с собой, если в эту папку можно писать\n"
+                          "и программа не установлена в систему; иначе в $XDG_DATA_HOME/tavrel\n"
+                          "(обычно ~/.local/share/tavrel).\n");
 }
 
 QString systemReason(int error) {
@@ -106,8 +105,8 @@ bool copyIfMissing(const QString& source, const QString& target) {
 
     const QString name = QFileInfo(target).fileName();
     const auto fail = [&](const QString& reason) {
-        return AppError(QStringLiteral("Не удалось скопировать файл %1 в папку рабочего места: %2")
-                            .arg(name, reason));
+        return AppError(
+            QStringLiteral("Не удалось скопировать файл %1 в папку рабочего места: %2").arg(name, reason));
     };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -213,7 +212,6 @@ std::optional<QString> immediateAnswer(const QStringList& arguments, const QStri
     return std::nullopt;
 }
 
-
 bool isWritableFolder(const QString& folder) {
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
@@ -252,7 +250,8 @@ QString deskFolderLogLine(const DeskFolder& desk) {
 QString copiedFilesLogLine(const DeskFolder& desk) {
     if (desk.copiedFiles.isEmpty())
         return QString();
-    return QStringLiteral("В папку рабочего места скопированы: %1").arg(desk.copiedFiles.join(QStringLiteral(", ")));
+    return QStringLiteral("В папку рабочего места скопированы: %1")
+        .arg(desk.copiedFiles.join(QStringLiteral(", ")));
 }
 
 } // namespace tavrel::platform

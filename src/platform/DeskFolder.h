@@ -28,19 +28,19 @@ CommandLine parseCommandLine(const QStringList& arguments);
 std::optional<QString> immediateAnswer(const QStringList& arguments, const QString& version);
 
 struct DeskInputs {
-    QString executableDir;     // the running executable's folder
-    QString installedDataDir;  // <prefix>/share/tavrel as seen from the executable; may not exist
-    QString deskOption;        // --desk DIR, empty when not given
-    QString xdgDataHome;       // $XDG_DATA_HOME, empty when unset
-    QString home;              // the user's home folder
+    QString executableDir;    // the running executable's folder
+    QString installedDataDir; // <prefix>/share/tavrel as seen from the executable; may not exist
+    QString deskOption;       // --desk DIR, empty when not given
+    QString xdgDataHome;      // $XDG_DATA_HOME, empty when unset
+    QString home;             // the user's home folder
     // Whether the program may create and replace files in a folder; the real test by default.
     std::function<bool(const QString&)> writable;
 };
 
 struct DeskFolder {
-    QString path;              // with a trailing separator, as my_dir is
+    QString path; // with a trailing separator, as my_dir is
     bool isExecutableDir = false;
-    QStringList copiedFiles;   // default files copied into the folder by this start, by name
+    QStringList copiedFiles; // default files copied into the folder by this start, by name
 };
 
 // Whether the process may create files in `folder` (a read-only mount counts as not writable).

@@ -49,6 +49,13 @@ build_part() {
     [[ "$said" == "tavrel "* ]] || fail "--version said '$said'"
     if "$exe" --check-desk --no-such-option 2>"$work/err"; then fail "an unknown option was accepted"; fi
     grep -Fq "Неизвестный параметр командной строки: --no-such-option" "$work/err" || fail "$(cat "$work/err")"
+    # A desk folder that cannot be made: the program says so and stops, the window never opens.
+    touch "$work/file"
+    local rc=0
+    "$exe" --check-desk --desk "$work/file/desk" >/dev/null 2>"$work/err" || rc=$?
+    [ "$rc" -eq 1 ] || fail "an unusable desk folder gave status $rc"
+    grep -Fq "Папка рабочего места $work/file/desk недоступна: $work/file — не папка" "$work/err" ||
+        fail "$(cat "$work/err")"
 
     # The package.
     rm -rf "$out"

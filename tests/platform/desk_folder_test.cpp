@@ -40,7 +40,8 @@ struct DeskWorld {
 };
 
 QStringList hiddenFiles(const QString& folder) {
-    return QDir(folder).entryList(QDir::Hidden | QDir::Files | QDir::System, QDir::Name)
+    return QDir(folder)
+        .entryList(QDir::Hidden | QDir::Files | QDir::System, QDir::Name)
         .filter(QRegularExpression(QStringLiteral("^\\.")));
 }
 
@@ -206,7 +207,8 @@ TEST(DeskFolder, RealWritabilityTest) {
 TEST(DeskFolder, LogLinesNameTheFolderAndTheCopiedFiles) {
     DeskFolder desk;
     desk.path = QStringLiteral("/home/упаковка/.local/share/tavrel/");
-    EXPECT_EQ(deskFolderLogLine(desk), QStringLiteral("Папка рабочего места: /home/упаковка/.local/share/tavrel/"));
+    EXPECT_EQ(deskFolderLogLine(desk),
+              QStringLiteral("Папка рабочего места: /home/упаковка/.local/share/tavrel/"));
     EXPECT_EQ(copiedFilesLogLine(desk), QString());
     desk.copiedFiles = QStringList({"doc_sticker.fr3", "kiz_sticker.fr3"});
     EXPECT_EQ(copiedFilesLogLine(desk),
