@@ -69,7 +69,7 @@ build_part() {
     files="$(dpkg-deb -c "$deb" | awk '{print $6}')"
     for f in ./usr/bin/tavrel ./usr/share/tavrel/kiz_sticker.fr3 ./usr/share/tavrel/doc_sticker.fr3 \
         ./usr/share/tavrel/super_sticker.fr3 ./usr/share/applications/tavrel.desktop \
-        ./usr/share/icons/hicolor/scalable/apps/tavrel.svg ./usr/share/man/man1/tavrel.1.gz \
+        ./usr/share/icons/hicolor/scalable/apps/tavrel.svg ./usr/share/man/man1/tavrel.1.gz ./usr/share/man/ru/man1/tavrel.1.gz \
         ./usr/share/doc/tavrel/copyright ./usr/share/doc/tavrel/changelog.gz; do
         has_line "$files" "$f"
     done
