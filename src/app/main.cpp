@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -34,6 +35,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(platform::appinfo::title());
     QApplication::setApplicationDisplayName(QString());
     QApplication::setQuitOnLastWindowClosed(true);
+    // The menu entry's name and icon, when installed (the desktop matches windows to entries by it).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tavrel")));
 
     // Qt's own buttons and dialogs speak Russian too.
     QTranslator qtTranslator;
