@@ -45,6 +45,11 @@ build_part() {
     has_line "$said" "Папка рабочего места: $build/src/"
     has_line "$said" "Файл настроек: $build/src/tavrel.ini"
     lacks "$said" "Протокол:"
+    # Told to use another folder, the build's program does, and its log says so.
+    said="$("$exe" --check-desk --desk "$work/build desk")"
+    has_line "$said" "Папка рабочего места: $work/build desk/"
+    has_line "$said" "Файл настроек: $work/build desk/tavrel.ini"
+    has_log "$said" "Папка рабочего места: $work/build desk/"
     said="$("$exe" --version)"
     [[ "$said" == "tavrel "* ]] || fail "--version said '$said'"
     if "$exe" --check-desk --no-such-option 2>"$work/err"; then fail "an unknown option was accepted"; fi
