@@ -165,7 +165,7 @@ QString chooseFolder(const DeskInputs& in, bool* isExecutableDir) {
         *isExecutableDir = true;
         return exeDir;
     }
-    // The base directory specification: a relative XDG_DATA_HOME is invalid and ignored.
+    // freedesktop.org base directories: a relative XDG_DATA_HOME is invalid and ignored.
     if (!in.xdgDataHome.isEmpty() && QDir::isAbsolutePath(in.xdgDataHome))
         return QDir::cleanPath(in.xdgDataHome + QStringLiteral("/tavrel"));
     if (in.home.isEmpty() || !QDir::isAbsolutePath(in.home))
