@@ -1,22 +1,43 @@
 #include "app/Unit_main.h"
+#include "platform/AppError.h"
 #include "platform/AppInfo.h"
+#include "platform/DeskFolder.h"
+#include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/ui/QtDialogs.h"
 #include "settings/ProfileString.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTranslator>
+#include <cstdio>
 
 using namespace tavrel;
 
 int main(int argc, char* argv[]) {
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto answer = platform::immediateAnswer(rawArguments, QStringLiteral(TAVREL_VERSION))) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    // The check shows nothing, so it needs no display (Qt's own options are not taken out yet).
+    const bool checkOnly = rawArguments.contains(QStringLiteral("--check-desk"));
+    if (checkOnly && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::appinfo::title());
     QApplication::setApplicationDisplayName(QString());
     QApplication::setQuitOnLastWindowClosed(true);
+    // The menu entry's name and icon, when installed (the desktop matches windows to entries by it).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tavrel")));
 
     // Qt's own buttons and dialogs speak Russian too.
     QTranslator qtTranslator;
@@ -25,17 +46,48 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qtTranslator);
     platform::registerProgramFonts();
 
-    // The program directory is known before any setting is read.
+    // The program directory (the desk folder) is known before any setting is read.
     const QFileInfo exe(QApplication::applicationFilePath());
-    const QString myDir = QDir::toNativeSeparators(exe.absolutePath() + QLatin1Char('/'));
-
     platform::QtDialogs dialogs;
+    platform::CommandLine command;
+    platform::DeskFolder desk;
+    try {
+        command = platform::parseCommandLine(QApplication::arguments().mid(1));
+        platform::DeskInputs in;
+        in.executableDir = exe.absolutePath();
+        in.installedDataDir = exe.absolutePath() + QStringLiteral("/" TAVREL_DATA_FROM_BIN);
+        in.deskOption = command.desk;
+        in.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        in.home = qEnvironmentVariable("HOME");
+        desk = platform::prepareDeskFolder(in);
+    } catch (const platform::AppError& e) {
+        std::fprintf(stderr, "tavrel: %s\n", e.what());
+        if (!checkOnly)
+            dialogs.error(platform::errorBoxText(e.message()));
+        return 1;
+    }
+
     Tmainform::Setup setup;
-    setup.myDir = myDir;
-    setup.settingsFile = myDir + settings::settingsFileNameFor(exe.fileName());
+    setup.myDir = desk.path;
+    setup.settingsFile = desk.path + settings::settingsFileNameFor(exe.fileName());
     setup.dialogs = &dialogs;
     Tmainform window(setup);
     dialogs.setParent(&window);
+    // A build or copied folder starts exactly as it always did; elsewhere the log says where.
+    if (!desk.isExecutableDir) {
+        window.Write_log(platform::deskFolderLogLine(desk));
+        if (!desk.copiedFiles.isEmpty())
+            window.Write_log(platform::copiedFilesLogLine(desk));
+    }
+    if (command.checkDesk) {
+        // What the window took: its program folder, its settings file and its log so far.
+        QStringList lines{QStringLiteral("Папка рабочего места: ") + window.my_dir(),
+                          QStringLiteral("Файл настроек: ") + settings::settingsFilePath()};
+        for (const QString& line : window.Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
+            lines << QStringLiteral("Протокол: ") + line;
+        std::fputs(qPrintable(lines.join(u'\n') + u'\n'), stdout);
+        return 0;
+    }
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
