@@ -4,6 +4,7 @@
 #include "platform/ErrorBox.h"
 #include "print/LabelSteps.h"
 #include "print/SqlitePrintJournal.h"
+#include "table/ColumnIndex.h"
 #include "table/WorkingTable.h"
 #include <QDateTime>
 #include <algorithm>
@@ -83,7 +84,8 @@ class PrintStation::LabelRun : public report::PrintListener {
     qint64 claim_ = -1;
 };
 
-PrintStation::PrintStation(const Setup& setup) : s_(setup) {}
+PrintStation::PrintStation(const Setup& setup)
+    : s_(setup), byBarcode_(std::make_unique<table::ColumnIndex>(*setup.table, table::Barcode)) {}
 
 PrintStation::~PrintStation() = default;
 
@@ -102,10 +104,8 @@ int PrintStation::scan(const QString& barcode, const AutoPrint& autoPrint) {
     s_.log->write(QStringLiteral("Строка №") + QString::number(row));
     if (row == 0) {
         const QByteArray wanted = barcode.toUtf8();
-        const std::string_view want(wanted.constData(), size_t(wanted.size()));
-        bool known = false;
-        for (int r = 1; r < s_.table->rows() && !known; ++r)
-            known = s_.table->cellUtf8(table::Barcode, r) == want;
+        const bool known =
+            !byBarcode_->rowsWith(std::string_view(wanted.constData(), size_t(wanted.size()))).empty();
         s_.dialogs->message(known ? QStringLiteral("Все КИЗ для штрих кода %1 уже напечатаны").arg(barcode)
                                   : QStringLiteral("Штрих код не найден в таблице"));
         return 0;
@@ -136,22 +136,31 @@ int PrintStation::searchInTable(const QString& barcode) {
     const QByteArray wanted = barcode.toUtf8();
     const std::string_view want(wanted.constData(), size_t(wanted.size()));
     const table::WorkingTable& t = *s_.table;
-    for (int r = 1; r < t.rows(); ++r) {
-        if (!t.cellUtf8(table::Printed, r).empty())
-            continue;
-        if (t.cellUtf8(table::Barcode, r) != want)
-            continue;
-        if (takenRows_.count(r))
-            continue;
+    const auto takes = [&](int r) {
+        if (!t.cellUtf8(table::Printed, r).empty() || takenRows_.count(r))
+            return false;
         // A mark cleared by hand does not make a printed code printable again.
         const QString code = t.cell(table::KizCode, r);
-        if (!code.isEmpty() && journal().printCount(code) > 0)
-            continue;
-        s_.log->write(QStringLiteral("Нашли не распечатанный КИЗ в строке") + QString::number(r));
-        s_.view->selectRow(r);
-        return r;
+        return code.isEmpty() || journal().printCount(code) == 0;
+    };
+    int found = 0;
+    if (want.empty()) { // the index holds no empty cells; the window never searches for one
+        for (int r = 1; r < t.rows() && !found; ++r)
+            if (t.cellUtf8(table::Barcode, r).empty() && takes(r))
+                found = r;
+    } else {
+        // The rows of the barcode, from the top: the same row the walk from row 1 finds.
+        for (const int r : byBarcode_->rowsWith(want))
+            if (takes(r)) {
+                found = r;
+                break;
+            }
     }
-    return 0;
+    if (found == 0)
+        return 0;
+    s_.log->write(QStringLiteral("Нашли не распечатанный КИЗ в строке") + QString::number(found));
+    s_.view->selectRow(found);
+    return found;
 }
 
 void PrintStation::printTimerFired(LabelKind kind, int currentRow) {

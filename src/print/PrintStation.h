@@ -16,8 +16,9 @@ namespace tavrel::log {
 class OperationLog;
 }
 namespace tavrel::table {
+class ColumnIndex;
 class WorkingTable;
-}
+} // namespace tavrel::table
 
 namespace tavrel::print {
 
@@ -97,6 +98,7 @@ class PrintStation {
     void releaseRow(int row);
 
     Setup s_;
+    std::unique_ptr<table::ColumnIndex> byBarcode_; // the print search's index
     std::unique_ptr<PrintJournal> ownJournal_;
     bool commandRunning_ = false;
     std::deque<std::function<void()>> waitingCommands_;

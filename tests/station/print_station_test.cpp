@@ -7,7 +7,10 @@
 #include "print/PrintStation.h"
 #include "print/SqlitePrintJournal.h"
 #include "table/WorkingTable.h"
+#include "table/TableFile.h"
 #include <csignal>
+#include <random>
+#include <set>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -462,4 +465,84 @@ TEST(StationTells, ScansDroppedByAReloadAreLoggedOnceEach) {
                                           "загружена заново"),
                            QStringLiteral("Этикетки скана 4601234567890 (строка 2) не напечатаны: таблица "
                                           "загружена заново")}));
+}
+
+// ---- The search's index ------------------------------------------------------------------------
+
+TEST(StationIndex, FindsTheRowThePlainSearchFindsThroughEveryKindOfChange) {
+    Station s;
+    std::mt19937 random(20261212);
+    const QStringList barcodes = {kBarcode, QStringLiteral("2000000000015"), QStringLiteral("46"), QString()};
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    std::set<int> held; // rows that waiting scans hold
+    // The search as described: from row 1, the first row of the barcode without a mark, not held,
+    // whose code the journal does not hold.
+    const auto plain = [&](const QString& b) {
+        for (int r = 1; r < s.table.rows(); ++r) {
+            const QString code = s.table.cell(KizCode, r);
+            if (s.table.cell(Printed, r).isEmpty() && s.table.cell(Barcode, r) == b && !held.count(r) &&
+                (code.isEmpty() || s.station->journal().printCount(code) == 0))
+                return r;
+        }
+        return 0;
+    };
+    s.table.setRows(40);
+    for (int r = 1; r < 40; ++r) {
+        s.table.setCell(KizCode, r, code(r));
+        s.table.setCell(Barcode, r, barcodes[pick(3)]);
+    }
+    for (int step = 0; step < 600; ++step) {
+        const int rows = s.table.rows();
+        switch (pick(8)) {
+        case 0: // the operator edits a barcode in the grid
+            s.table.setData(s.table.index(pick(qMax(1, rows - 1)), Barcode), barcodes[pick(4)]);
+            break;
+        case 1: // a mark typed or cleared by hand
+            s.table.setCell(Printed, 1 + pick(qMax(1, rows - 1)), pick(2) ? QStringLiteral("x") : QString());
+            break;
+        case 2: // rows cut from the end or appended
+            s.table.setRows(qMax(2, rows + pick(9) - 5));
+            held.clear();
+            s.station->dropPendingScans();
+            break;
+        case 3: { // a table file loaded over the table
+            WorkingTable other;
+            other.setRows(2 + pick(30));
+            for (int r = 1; r < other.rows(); ++r) {
+                other.setCell(KizCode, r, code(100 + pick(60)));
+                other.setCell(Barcode, r, barcodes[pick(3)]);
+            }
+            tablefile::decodeInto(s.table, tablefile::encode(other).bytes);
+            held.clear();
+            s.station->dropPendingScans();
+            break;
+        }
+        case 4: // a code printed elsewhere
+            s.station->journal().recordPrint(code(1 + pick(160)), QStringLiteral("КИЗ"), 0, QDateTime::currentDateTime());
+            break;
+        case 5: { // a scan holds its row
+            const QString b = barcodes[pick(3)];
+            const int expected = plain(b);
+            const int got = s.station->scan(b, kKizOnly);
+            ASSERT_EQ(got, expected) << "scan at step " << step;
+            if (got)
+                held.insert(got);
+            break;
+        }
+        default: {
+            const QString b = barcodes[pick(4)];
+            ASSERT_EQ(s.station->searchInTable(b), plain(b)) << "search at step " << step;
+        }
+        }
+    }
+}
+
+TEST(StationIndex, RowsCutFromTheEndAreNotFoundAndAppendedOnesAre) {
+    Station s;
+    EXPECT_EQ(s.station->searchInTable(QStringLiteral("2000000000015")), 4);
+    s.table.setRows(4); // row 4 is gone
+    EXPECT_EQ(s.station->searchInTable(QStringLiteral("2000000000015")), 0);
+    s.table.setRows(7);
+    s.table.setCell(Barcode, 6, QStringLiteral("2000000000015"));
+    EXPECT_EQ(s.station->searchInTable(QStringLiteral("2000000000015")), 6);
 }
