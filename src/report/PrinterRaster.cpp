@@ -11,6 +11,12 @@ namespace {
 // can come out a hair beside it; such hairs are not worth a dot.
 constexpr double kHair = 1e-6;
 
+// How far painted edges stay inside their dots. The rasterisers CUPS runs on a PDF treat an edge
+// that lies exactly on a dot boundary differently: Poppler (pdftoraster) takes the dot after a
+// right or bottom edge too (a module one dot wider), Ghostscript rounds; an edge a sixteenth of
+// a dot inside gives the same dots in both (measured with both, at 203 and 300 dpi).
+constexpr double kEdgeInset = 1.0 / 16;
+
 int firstWholeDot(double edge) {
     return int(std::ceil(edge - kHair));
 }
@@ -47,7 +53,8 @@ QRectF PrinterRaster::fromDots(const QRectF& dots) const {
 }
 
 QRectF PrinterRaster::paintRect(const QRect& dots) const {
-    return fromDots(QRectF(dots.left() + 0.25, dots.top() + 0.25, dots.width(), dots.height()));
+    return fromDots(QRectF(dots.left() + kEdgeInset, dots.top() + kEdgeInset, dots.width() - 2 * kEdgeInset,
+                           dots.height() - 2 * kEdgeInset));
 }
 
 int PrinterRaster::mmToDotsX(double mm) const {

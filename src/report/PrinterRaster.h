@@ -24,10 +24,9 @@ struct PrinterRaster {
     // A rectangle in page coordinates as a rectangle in dots of this raster, and back.
     QRectF toDots(const QRectF& page) const;
     QRectF fromDots(const QRectF& dots) const;
-    // A whole-dot rectangle in page coordinates, ready to paint: the edges are moved a quarter
-    // dot into their dot, so the rasteriser's rounding of an edge that sits exactly on a dot
-    // boundary cannot take the dot before it (Ghostscript, as CUPS runs it, does) nor leave
-    // the size a dot short.
+    // A whole-dot rectangle in page coordinates, ready to paint: its edges lie a sixteenth of a
+    // dot inside its outermost dots, so that neither rasteriser CUPS uses for a PDF takes a dot
+    // more or less at an edge that would otherwise sit exactly on a dot boundary.
     QRectF paintRect(const QRect& dots) const;
     // Millimetres as the nearest whole number of dots (calibration offsets keep the grid).
     int mmToDotsX(double mm) const;
