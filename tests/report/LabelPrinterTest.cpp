@@ -4,6 +4,7 @@
 #include "LabelPrinterData.h"
 #include "ReportTestSupport.h"
 #include "TestDir.h"
+#include "platform/AppError.h"
 #include "report/Report.h"
 #include "report/ui/QtPrintBackend.h"
 #include <QDeadlineTimer>
@@ -215,6 +216,29 @@ TEST_P(LabelPrinterTest, CalibrationMovesTheLabelByWholeDotsAndSetsTheDarkness) 
     EXPECT_EQ(after.text, kKizCode);
     EXPECT_TRUE(moved.data.contains(q.darkness20)) << moved.data.left(120).toStdString();
     EXPECT_FALSE(plain.data.contains(q.darkness20));
+}
+
+TEST(LabelPrinterCalibration, AMalformedValueStopsThePrintBeforeAnythingIsPrinted) {
+    const QString queue = QStringLiteral("tavrel-zpl203");
+    if (QPrinterInfo::printerInfo(queue).isNull())
+        GTEST_SKIP() << "no CUPS queue 'tavrel-zpl203'; scripts/cups-test-queue.sh adds it";
+    TestDir dir;
+    const QString title = QStringLiteral("t%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(16));
+    TestDir::write(dir.path("tavrel.ini"), "[Printer:tavrel-zpl203]\r\nOffsetY=2 mm\r\n");
+    auto backend = std::make_shared<QtPrintBackend>();
+    backend->setSettingsFile(dir.path("tavrel.ini"));
+    Report r;
+    r.setPrintBackend(backend);
+    r.loadFromFile(templateFor(dir, QStringLiteral("doc_sticker.fr3"), queue, title));
+    try {
+        r.print();
+        ADD_FAILURE() << "printed with a malformed calibration";
+    } catch (const tavrel::platform::AppError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Неверное значение OffsetY=2 mm в разделе [Printer:tavrel-zpl203] файла "
+                                 "настроек: ожидается смещение в миллиметрах от -100 до 100, например 0,5"));
+    }
+    EXPECT_TRUE(waitForCapture(queue, title, 3000).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(CupsLabelDrivers, LabelPrinterTest, testing::ValuesIn(kQueues), queueName);
