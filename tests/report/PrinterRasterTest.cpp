@@ -274,6 +274,16 @@ TEST(PrinterResolution, EachPrinterIsAskedOnceAndAnUnknownAnswerIsAskedAgain) {
     EXPECT_EQ(asked.size(), 5);
 }
 
+TEST(PrinterResolution, AResolutionChosenForTheJobWinsOverThePrintersOwn) {
+    PrinterResolutionCache cache([](const QString&) { return PrinterRaster{203, 203}; });
+    const QString zebra = QStringLiteral("zebra");
+    EXPECT_EQ(cache.rasterOfJob(zebra, {}).dpiX, 203);
+    EXPECT_EQ(cache.rasterOfJob(zebra, {"Darkness", "20", "Resolution", "300dpi"}).dpiX, 300);
+    EXPECT_EQ(cache.rasterOfJob(zebra, {"printer-resolution", "600x300dpi"}).dpiY, 300);
+    EXPECT_EQ(cache.rasterOfJob(zebra, {"Resolution", "Auto"}).dpiX, 203);
+    EXPECT_EQ(cache.rasterOfJob(zebra, {"Darkness", "Resolution"}).dpiX, 203); // a value, not a name
+}
+
 TEST(PrinterData, ZplGraphicsDecodeWithEveryCompressionCode) {
     // Two bytes per row: 16 dots, four hex digits.
     const struct {

@@ -71,4 +71,16 @@ PrinterRaster PrinterResolutionCache::rasterOf(const QString& printerName) {
     return raster;
 }
 
+PrinterRaster PrinterResolutionCache::rasterOfJob(const QString& printerName,
+                                                  const QStringList& cupsOptions) {
+    for (qsizetype i = 0; i + 1 < cupsOptions.size(); i += 2) {
+        if (cupsOptions[i] == QLatin1String("Resolution") ||
+            cupsOptions[i] == QLatin1String("printer-resolution")) {
+            if (const auto chosen = parseCupsResolution(cupsOptions[i + 1]))
+                return *chosen;
+        }
+    }
+    return rasterOf(printerName);
+}
+
 } // namespace tavrel::report

@@ -2,6 +2,7 @@
 #include "report/PrinterRaster.h"
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,9 @@ class PrinterResolutionCache {
     explicit PrinterResolutionCache(Lookup lookup = queryCupsPrinterRaster) : lookup_(std::move(lookup)) {}
 
     PrinterRaster rasterOf(const QString& printerName);
+    // The resolution a job prints at: one among the job's CUPS options (name, value, …; the
+    // print dialog puts the driver options chosen there), else the printer's own.
+    PrinterRaster rasterOfJob(const QString& printerName, const QStringList& cupsOptions);
     // Forgets every answer (a printer's driver settings were changed, say).
     void clear() { known_.clear(); }
 

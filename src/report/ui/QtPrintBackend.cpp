@@ -37,19 +37,6 @@ void setCupsOption(QPrinter& printer, const QString& name, const QString& value)
     printer.printEngine()->setProperty(kCupsOptions, options);
 }
 
-// The resolution the job will print at: one chosen among the driver's options in the print
-// dialog, else the printer's own.
-PrinterRaster jobRaster(QPrinter& printer, PrinterResolutionCache& resolutions) {
-    const QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
-    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
-        if (options[i] == QLatin1String("Resolution") || options[i] == QLatin1String("printer-resolution")) {
-            if (const auto chosen = parseCupsResolution(options[i + 1]))
-                return *chosen;
-        }
-    }
-    return resolutions.rasterOf(printer.printerName());
-}
-
 // The calibration's offset in device pixels of the printer: whole dots of the printer's raster
 // when it is known, so the modules placed in its dots stay whole.
 QPointF offsetOnDevice(const PrinterCalibration& cal, const PrinterRaster& raster, double dpi) {
@@ -90,7 +77,8 @@ PrintResult QtPrintBackend::print(const PrintJob& job) {
     const QString printerName = printer.printerName();
     const PrinterCalibration calibration = settingsFile_ ? readPrinterCalibration(*settingsFile_, printerName)
                                                          : readPrinterCalibration(printerName);
-    const PrinterRaster raster = jobRaster(printer, resolutions_);
+    const PrinterRaster raster =
+        resolutions_.rasterOfJob(printerName, printer.printEngine()->property(kCupsOptions).toStringList());
     if (calibration.darkness)
         setCupsOption(printer, QStringLiteral("Darkness"), QString::number(*calibration.darkness));
     QPainter painter;
