@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Starts the CUPS scheduler when it is not running and adds the cups-pdf print queue that the
-# label printing tests print to. Safe to run again. Prints the folder where the queue writes PDFs.
+# Starts the CUPS scheduler when it is not running and adds the print queues that the label
+# printing tests print to: the cups-pdf queue, and label printer queues with CUPS's own label
+# drivers whose printer data a capture backend writes to files (scripts/cups-capture-backend.sh):
+#   tavrel-zpl203  Zebra ZPL driver at 203 dpi      tavrel-zpl300  the same at 300 dpi
+#   tavrel-epl203  Zebra EPL2 driver at 203 dpi
+# Safe to run again. Prints where the queues write.
 set -euo pipefail
 QUEUE="${TAVREL_TEST_QUEUE:-tavrel-pdf}"
 SUDO=""
@@ -35,6 +39,30 @@ if ! lpstat -v "$QUEUE" >/dev/null 2>&1; then
 fi
 $SUDO cupsenable "$QUEUE" 2>/dev/null || true
 $SUDO cupsaccept "$QUEUE" 2>/dev/null || true
+
+# The label printer queues: CUPS's sample label drivers (package cups-common; the filter
+# rastertolabel comes with cups), each printing into the capture backend.
+CAPTURE_DIR=/var/spool/tavrel-capture
+$SUDO install -m 700 -o root "$(dirname "$0")/cups-capture-backend.sh" /usr/lib/cups/backend/tavrel-capture
+$SUDO mkdir -p "$CAPTURE_DIR"
+$SUDO chmod 755 "$CAPTURE_DIR"
+add_label_queue() { # queue driver resolution
+  if ! lpstat -v "$1" >/dev/null 2>&1; then
+    if ! lpinfo -m 2>/dev/null | grep -q "^drv:///sample.drv/$2 "; then
+      echo "cups-test-queue: CUPS's label driver $2 is missing (cups-common); label tests will be skipped" >&2
+      return 0
+    fi
+    # (lpadmin warns that printer drivers are deprecated; CUPS 2.4 still ships and runs them)
+    out="$($SUDO lpadmin -p "$1" -v tavrel-capture:/ -m "drv:///sample.drv/$2" -o "Resolution=$3" -E 2>&1)" ||
+      { echo "$out" >&2; exit 1; }
+  fi
+  $SUDO cupsenable "$1" 2>/dev/null || true
+  $SUDO cupsaccept "$1" 2>/dev/null || true
+}
+add_label_queue tavrel-zpl203 zebra.ppd 203dpi
+add_label_queue tavrel-zpl300 zebra.ppd 300dpi
+add_label_queue tavrel-epl203 zebraep2.ppd 203dpi
+echo "cups-test-queue: label queues write printer data to $CAPTURE_DIR/<queue>/"
 
 # Where cups-pdf writes: the "Out" setting (with ${HOME} of the submitting user), else its default.
 out="$(awk '$1 == "Out" {print $2}' /etc/cups/cups-pdf.conf 2>/dev/null | tail -n1)"

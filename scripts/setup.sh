@@ -8,7 +8,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-wine
   xvfb xauth xdotool imagemagick
-  cups cups-bsd printer-driver-cups-pdf poppler-utils
+  libcups2-dev
+  cups cups-bsd cups-common cups-filters ghostscript printer-driver-cups-pdf poppler-utils
   python3 python3-openpyxl python3-docx
   dpkg-dev fakeroot file lintian desktop-file-utils
 )

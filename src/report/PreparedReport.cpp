@@ -164,10 +164,26 @@ QImage withTransparency(const QImage& image, const QColor& key) {
 }
 
 // Draws a module picture so that every module covers the same whole number of device pixels:
-// the largest that fits the object. Returns false when not even one pixel per module fits.
-bool drawModules(QPainter& p, const ReportObject& o, const QImage& image, int module) {
+// the largest that fits the object. When the printer's raster is known, the pixels that count
+// are the printer's dots, not those of the device painted on (a PDF that CUPS rasterises).
+// Returns false when not even one pixel per module fits.
+bool drawModules(QPainter& p, const ReportObject& o, const QImage& image, int module,
+                 const PrinterRaster& raster) {
     const int modulesX = image.width() / module;
     const int modulesY = image.height() / module;
+    const QImage modules =
+        module == 1 ? image : image.scaled(modulesX, modulesY, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (raster.isKnown()) {
+        const auto placed = placeModules(raster.toDots(o.rect.normalized()), QSize(modulesX, modulesY),
+                                         o.keepAspectRatio, o.center);
+        if (!placed)
+            return false;
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(raster.paintRect(placed->dots), modules);
+        p.restore();
+        return true;
+    }
     const QRectF device = p.worldTransform().mapRect(o.rect.normalized());
     int kx = int(std::floor(device.width() / modulesX + 1e-9));
     int ky = int(std::floor(device.height() / modulesY + 1e-9));
@@ -180,8 +196,6 @@ bool drawModules(QPainter& p, const ReportObject& o, const QImage& image, int mo
     if (o.center)
         origin += QPointF((device.width() - size.width()) / 2, (device.height() - size.height()) / 2);
     const QPoint at(int(std::lround(origin.x())), int(std::lround(origin.y())));
-    const QImage modules =
-        module == 1 ? image : image.scaled(modulesX, modulesY, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     p.save();
     p.resetTransform();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -194,7 +208,7 @@ bool drawModules(QPainter& p, const ReportObject& o, const QImage& image, int mo
     return true;
 }
 
-void drawPicture(QPainter& p, const ReportObject& o) {
+void drawPicture(QPainter& p, const ReportObject& o, const PrinterRaster& raster) {
     const QRectF r = o.rect.normalized();
     if (o.fill.isValid())
         p.fillRect(r, o.fill);
@@ -203,7 +217,7 @@ void drawPicture(QPainter& p, const ReportObject& o) {
         if (o.transparent)
             image = withTransparency(image, o.transparentColor);
         const int module = o.stretched && !o.highQuality && !o.transparent ? moduleSize(image) : 0;
-        if (module == 0 || !drawModules(p, o, image, module)) {
+        if (module == 0 || !drawModules(p, o, image, module, raster)) {
             QRectF dest = r;
             const QSizeF imageSize(image.width(), image.height());
             if (!o.stretched) {
@@ -270,7 +284,8 @@ void drawShape(QPainter& p, const ReportObject& o) {
 
 } // namespace
 
-void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double dpiY) const {
+void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double dpiY,
+                               const PrinterRaster& raster) const {
     const PreparedPage& pg = pages.at(size_t(page));
     painter.save();
     painter.scale(dpiX / 25.4 / kFrPxPerMm, dpiY / 25.4 / kFrPxPerMm);
@@ -285,7 +300,7 @@ void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double 
             drawMemo(painter, po.object, po.text);
             break;
         case ObjectKind::Picture:
-            drawPicture(painter, po.object);
+            drawPicture(painter, po.object, raster);
             break;
         case ObjectKind::Line:
             drawLine(painter, po.object);

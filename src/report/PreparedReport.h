@@ -1,4 +1,5 @@
 #pragma once
+#include "report/PrinterRaster.h"
 #include "report/ReportModel.h"
 #include <QSizeF>
 #include <vector>
@@ -32,7 +33,11 @@ class PreparedReport {
     QSizeF pageSizeMm(int page) const { return pages.at(size_t(page)).paperMm; }
     // Paints one page with the paper's top left corner at the painter's origin, for a device
     // of the given resolution in dots per inch. Lengths are exact millimetres at any resolution.
-    void paintPage(QPainter& painter, int page, double dpiX, double dpiY) const;
+    // DataMatrix modules come out in whole pixels of the device, or, when the printer's raster
+    // is given, in whole dots of the printer (the painter's origin must then be the page's top
+    // left corner moved by whole dots of that raster, if at all).
+    void paintPage(QPainter& painter, int page, double dpiX, double dpiY,
+                   const PrinterRaster& raster = {}) const;
     // The page as an image of the given resolution, on white.
     QImage renderImage(int page, double dpi) const;
 };

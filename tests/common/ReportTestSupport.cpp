@@ -96,6 +96,18 @@ QImage rasterisePdf(const QString& pdf, int dpi) {
     return QImage(prefix + QStringLiteral(".png"));
 }
 
+QImage rasterisePdfWithGhostscript(const QString& pdf, int dpi) {
+    QTemporaryDir dir;
+    const QString png = dir.path() + QStringLiteral("/page.png");
+    if (!runTool(QStringLiteral("gs"),
+                 {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                  QStringLiteral("-dNOPAUSE"), QStringLiteral("-dFirstPage=1"),
+                  QStringLiteral("-dLastPage=1"), QStringLiteral("-sDEVICE=pnggray"),
+                  QStringLiteral("-r%1").arg(dpi), QStringLiteral("-sOutputFile=") + png, pdf}))
+        return QImage();
+    return QImage(png);
+}
+
 QSizeF pdfPageSizeMm(const QString& pdf) {
     const std::optional<QByteArray> info = runTool(QStringLiteral("pdfinfo"), {pdf});
     if (!info)

@@ -32,6 +32,8 @@ std::optional<QByteArray> runTool(const QString& program, const QStringList& arg
 
 // Renders page 1 of a PDF with pdftoppm (poppler-utils) at `dpi`, in grey.
 QImage rasterisePdf(const QString& pdf, int dpi);
+// The same with Ghostscript (the rasteriser CUPS's gstoraster runs), in grey.
+QImage rasterisePdfWithGhostscript(const QString& pdf, int dpi);
 // The page size of page 1 of a PDF in millimetres, from pdfinfo.
 QSizeF pdfPageSizeMm(const QString& pdf);
 
@@ -39,6 +41,15 @@ QSizeF pdfPageSizeMm(const QString& pdf);
 #include <ostream>
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ')';
+}
+inline void PrintTo(const QSize& s, std::ostream* os) {
+    *os << "QSize(" << s.width() << " x " << s.height() << ')';
+}
+inline void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "QPoint(" << p.x() << ", " << p.y() << ')';
 }
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';

@@ -1,9 +1,11 @@
 #include "report/ui/QtPrintBackend.h"
 #include "platform/AppError.h"
+#include "report/PrinterCalibration.h"
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -17,6 +19,31 @@ QPageLayout layoutFor(const PreparedReport& pages, int page) {
     // label stays wider than high.
     return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// Qt's CUPS print engine takes extra job options (name, value, name, value, …) under this key;
+// its print dialog fills it with the driver options chosen there.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+void setCupsOption(QPrinter& printer, const QString& name, const QString& value) {
+    QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == name) {
+            options.remove(i, 2);
+            break;
+        }
+    }
+    options << name << value;
+    printer.printEngine()->setProperty(kCupsOptions, options);
+}
+
+// The calibration's offset in device pixels of the printer: whole dots of the printer's raster
+// when it is known, so the modules placed in its dots stay whole.
+QPointF offsetOnDevice(const PrinterCalibration& cal, const PrinterRaster& raster, double dpi) {
+    if (raster.isKnown())
+        return QPointF(raster.mmToDotsX(cal.offsetXmm) * dpi / raster.dpiX,
+                       raster.mmToDotsY(cal.offsetYmm) * dpi / raster.dpiY);
+    return QPointF(cal.offsetXmm * dpi / 25.4, cal.offsetYmm * dpi / 25.4);
 }
 
 } // namespace
@@ -46,6 +73,14 @@ PrintResult QtPrintBackend::print(const PrintJob& job) {
         if (dialog.exec() != QDialog::Accepted)
             return PrintResult::Cancelled;
     }
+    // The printer may have changed in the dialog; its calibration is checked before anything prints.
+    const QString printerName = printer.printerName();
+    const PrinterCalibration calibration = settingsFile_ ? readPrinterCalibration(*settingsFile_, printerName)
+                                                         : readPrinterCalibration(printerName);
+    const PrinterRaster raster =
+        resolutions_.rasterOfJob(printerName, printer.printEngine()->property(kCupsOptions).toStringList());
+    if (calibration.darkness)
+        setCupsOption(printer, QStringLiteral("Darkness"), QString::number(*calibration.darkness));
     QPainter painter;
     if (!painter.begin(&printer))
         throw platform::AppError(
@@ -56,7 +91,10 @@ PrintResult QtPrintBackend::print(const PrintJob& job) {
             printer.setPageLayout(layoutFor(*job.pages, i));
             printer.newPage();
         }
-        job.pages->paintPage(painter, i, dpi, dpi);
+        painter.save();
+        painter.translate(offsetOnDevice(calibration, raster, dpi));
+        job.pages->paintPage(painter, i, dpi, dpi, raster);
+        painter.restore();
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw platform::AppError(QStringLiteral("Ошибка печати на принтер «%1»").arg(printer.printerName()));
