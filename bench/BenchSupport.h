@@ -27,8 +27,9 @@ class NoDialogs : public Dialogs {
 
 constexpr int kRows = 100000;
 
-// Header texts and kRows data rows of 31-character codes, Cyrillic sticker texts of 5 lines.
-inline void fill(WorkingTable& t) {
+// Header texts and `rows` data rows of 31-character codes, Cyrillic sticker texts of 5 lines.
+inline void fill(WorkingTable& t, int rows = kRows) {
+    const int kRows = rows;
     t.setRows(kRows + 1);
     const QStringList headers = {"Имя КИЗ файла", "Короткий КИЗ",  "Код номенкл.", "КИЗ код",
                                  "Текст КИЗ код", "Штрих код",     "Артикул",      "Текст стикера",

@@ -1,5 +1,5 @@
 // The print station's own work for one scan: from Enter in the scanner field to the label handed
-// to the printing system, on a table of 100,000 rows (the 800 ms wait left out).
+// to the printing system, on tables of 10,000 to 1,000,000 rows (the 800 ms wait left out).
 #include "BenchSupport.h"
 #include "app/Unit_main.h"
 #include "platform/Fonts.h"
@@ -48,11 +48,18 @@ void BM_ScanToPrintJob(benchmark::State& state) {
     const QString myDir = dir.path() + QLatin1Char('/');
     for (const char* t : {"kiz_sticker.fr3", "doc_sticker.fr3", "super_sticker.fr3"})
         QFile::copy(QStringLiteral(TAVREL_TEMPLATES "/") + QLatin1String(t), myDir + QLatin1String(t));
+    const int rows = int(state.range(0));
+    constexpr int kScans = 300;
+    const auto barcodeOf = [](int scan) { return QStringLiteral("29%1").arg(scan, 11, 10, QLatin1Char('0')); };
     {
         WorkingTable t;
-        bench::fill(t);
-        // The scanned product is the table's last row: the search walks the whole table.
-        t.setCell(5, bench::kRows, QStringLiteral("2999999999999"));
+        bench::fill(t, rows);
+        // Every scan is a new product at the table's end, with a code never printed before.
+        for (int scan = 0; scan < kScans; ++scan) {
+            const int r = rows - kScans + 1 + scan;
+            t.setCell(5, r, barcodeOf(scan));
+            t.setCell(3, r, QStringLiteral("0102999999999999215'Zz%1").arg(scan, 7, 10, QLatin1Char('0')));
+        }
         bench::NoDialogs yes;
         tablefile::save(t, myDir + QStringLiteral("table.db"), yes);
     }
@@ -65,19 +72,14 @@ void BM_ScanToPrintJob(benchmark::State& state) {
     setup.printBackend = backend;
     Tmainform w(setup);
     w.btn_read_kis_dbClick();
-    const bool combined = state.range(0) == 1;
+    const bool combined = state.range(1) == 1;
     int scan = 0;
     for (auto _ : state) {
-        // Every scan is a new product in the last row, with a code never printed before.
-        state.PauseTiming();
-        ++scan;
-        const QString barcode = QStringLiteral("29%1").arg(scan, 11, 10, QLatin1Char('0'));
-        w.table().setCell(5, bench::kRows, barcode);
-        w.table().setCell(3, bench::kRows,
-                          QStringLiteral("0102999999999999215'Zz%1").arg(scan, 7, 10, QLatin1Char('0')));
-        w.table().setCell(8, bench::kRows, QString());
-        state.ResumeTiming();
-        w.Edit4->setText(barcode);
+        if (scan == kScans) {
+            state.SkipWithError("more scans than prepared products");
+            break;
+        }
+        w.Edit4->setText(barcodeOf(scan++));
         w.Edit4KeyPress(QChar(13));
         if (combined)
             w.Timer_print_svodTimer();
@@ -87,7 +89,11 @@ void BM_ScanToPrintJob(benchmark::State& state) {
     if (backend->jobs != int(state.iterations()))
         state.SkipWithError("not every scan reached the printer");
 }
-BENCHMARK(BM_ScanToPrintJob)->Arg(0)->Arg(1)->ArgName("combined")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToPrintJob)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"rows", "combined"})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -16,8 +16,8 @@ class StationWidgets : public tavrel::print::StationView {
     QStringList showKizText(const QString& text) override {
         return tavrel::print::showAndSplit(*w_.RichEdit2, text);
     }
-    void renderPicture(const QString& kizCode) override {
-        tavrel::print::runPictureStep(*w_.zc1, *w_.Image_kiz, kizCode, w_.my_dir());
+    QImage renderPicture(const QString& kizCode) override {
+        return tavrel::print::runPictureStep(*w_.zc1, *w_.Image_kiz, kizCode, w_.my_dir());
     }
     void selectRow(int row) override { w_.sg_kis->selectRow(row); }
     void countPrinted(tavrel::print::LabelKind kind) override {

@@ -1,6 +1,7 @@
 #pragma once
 #include "print/LabelVariables.h"
 #include "report/PrintListener.h"
+#include <QImage>
 
 namespace tavrel::print {
 
@@ -26,6 +27,8 @@ class LabelEngine {
     virtual ~LabelEngine() = default;
     virtual LabelOutcome run(LabelKind kind, EngineAction action, const LabelVariables& values,
                              report::PrintListener& listener) = 0;
+    // The picture the picture step just made (and wrote to kiz.bmp): the labels' "Picture1".
+    virtual void setPicture(const QImage& picture) = 0;
 };
 
 } // namespace tavrel::print

@@ -256,7 +256,7 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
         stickerStep(vars, s_.view->showStickerText(t.cell(table::StickerText, row)),
                     kind == LabelKind::Svod ? 4 : 3);
     if (carriesCode) {
-        s_.view->renderPicture(t.cell(table::KizCode, row));
+        s_.engine->setPicture(s_.view->renderPicture(t.cell(table::KizCode, row)));
         kizStep(vars, s_.view->showKizText(t.cell(table::KizText, row)), t, row);
     }
     LabelRun run(*this, kind, row, ticket);

@@ -31,8 +31,9 @@ class StationView {
     // Shows a sticker text (or a KIZ text) in its text box and returns the lines the box shows.
     virtual QStringList showStickerText(const QString& text) = 0;
     virtual QStringList showKizText(const QString& text) = 0;
-    // The picture step: renders the KIZ code into the DataMatrix control, the picture and kiz.bmp.
-    virtual void renderPicture(const QString& kizCode) = 0;
+    // The picture step: renders the KIZ code into the DataMatrix control, the picture and
+    // kiz.bmp; returns the picture.
+    virtual QImage renderPicture(const QString& kizCode) = 0;
     // Makes a table row the grid's current row.
     virtual void selectRow(int row) = 0;
     // Raises the print counter of a label kind.

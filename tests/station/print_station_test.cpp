@@ -82,6 +82,7 @@ struct ScriptedEngine : LabelEngine {
         }
         return out > 0 ? LabelOutcome::Printed : LabelOutcome::Cancelled;
     }
+    void setPicture(const QImage&) override {}
     int printed(LabelKind kind) const {
         int n = 0;
         for (const Run& r : runs)
@@ -96,7 +97,10 @@ struct RecordingView : StationView {
     int counters[kLabelKinds] = {0, 0, 0};
     QStringList showStickerText(const QString& text) override { return text.split(QStringLiteral("\r\n")); }
     QStringList showKizText(const QString& text) override { return text.split(QStringLiteral("\r\n")); }
-    void renderPicture(const QString& kizCode) override { pictures << kizCode; }
+    QImage renderPicture(const QString& kizCode) override {
+        pictures << kizCode;
+        return QImage(10, 10, QImage::Format_RGB32);
+    }
     void selectRow(int row) override { selected.push_back(row); }
     void countPrinted(LabelKind kind) override { ++counters[int(kind)]; }
 };

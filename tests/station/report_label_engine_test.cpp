@@ -143,3 +143,28 @@ TEST(LabelEngine, AFailingPrinterTellsTheListenerNothingCameOut) {
     EXPECT_THROW(engine.run(LabelKind::Svod, EngineAction::Print, e.vars, e.listener), AppError);
     EXPECT_EQ(e.listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("not printed")}));
 }
+
+TEST(LabelEngine, DrawsThePictureItWasGivenAndReadsATemplateAgainOnlyWhenItChanged) {
+    Engine e;
+    const QString other = QStringLiteral("0104601662000016215OtherCode93abcd");
+    // kiz.bmp is the first command's picture when no picture step ran yet in this run.
+    EXPECT_EQ(e.run(LabelKind::Kiz, EngineAction::Print), LabelOutcome::Printed);
+    EXPECT_EQ(decodeDataMatrix(rasterisePdf(e.printer->jobs()[0].file, 300)), kCode);
+    // After a picture step the label draws that picture, whatever the file holds now.
+    writeKizBmp(e.dir.path("kiz.bmp"), other);
+    e.engine->setPicture(QImage(e.dir.path("kiz.bmp")));
+    writeKizBmp(e.dir.path("kiz.bmp"), kCode);
+    e.run(LabelKind::Kiz, EngineAction::Print);
+    EXPECT_EQ(decodeDataMatrix(rasterisePdf(e.printer->jobs()[1].file, 300)), other);
+
+    // The template as last read serves until its file changes.
+    EXPECT_EQ(e.printer->jobs()[1].title, QStringLiteral("kiz_sticker"));
+    QByteArray tpl = TestDir::read(e.dir.path("kiz_sticker.fr3"));
+    ASSERT_FALSE(tpl.contains("PrintOptions.Copies="));
+    tpl.replace("<TfrxReport ", "<TfrxReport PrintOptions.Copies=\"3\" ");
+    ASSERT_TRUE(TestDir::write(e.dir.path("kiz_sticker.fr3"), tpl));
+    e.run(LabelKind::Kiz, EngineAction::Print);
+    EXPECT_EQ(e.printer->jobs()[2].copies, 3);
+    EXPECT_EQ(e.listener.events.last(), QStringLiteral("printed"));
+    EXPECT_TRUE(e.listener.events.contains(QStringLiteral("before 3")));
+}

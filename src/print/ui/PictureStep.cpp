@@ -15,7 +15,7 @@ void setUpKizBarcode(TZintBarcodeComponent& zc1) {
     zc1.Barcode().Assign(settings);
 }
 
-void runPictureStep(TZintBarcodeComponent& zc1, QLabel& Image_kiz, const QString& kizCode,
+QImage runPictureStep(TZintBarcodeComponent& zc1, QLabel& Image_kiz, const QString& kizCode,
                     const QString& myDir) {
     zc1.Barcode().SetData(kizCode);
     QImage picture;
@@ -23,6 +23,7 @@ void runPictureStep(TZintBarcodeComponent& zc1, QLabel& Image_kiz, const QString
     Image_kiz.setPixmap(QPixmap::fromImage(picture));
     kizbitmap::save(picture, myDir + QStringLiteral("kiz.bmp"));
     QCoreApplication::processEvents();
+    return picture;
 }
 
 } // namespace tavrel::print
