@@ -79,7 +79,7 @@ void DocxDocument::collectTables(const pugi::xml_node& container, int depth) {
 
 void DocxDocument::checkOpen() const {
     if (!closedBy_.isEmpty())
-        throw messages::quitInstance(closedBy_);
+        throw messages::closedFile(path_, closedBy_);
 }
 
 void DocxDocument::close(const QString& application) {
