@@ -1,4 +1,6 @@
-// Any file opens as a Word document or fails with an error: every table's cells and the text.
+// Any file (or the XML of a document part) opens as a Word document or fails with an error: every table's
+// cells and the text.
+#include "OfficeFuzzPackage.h"
 #include "office/OfficeError.h"
 #include "office/embedded/DocxDocument.h"
 #include <QFile>
@@ -16,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
+        const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+        f.write(input.startsWith("PK") ? input : officefuzz::documentFromPart(input));
     }
     Limits limits;
     limits.maxFileBytes = 1 << 20;

@@ -1,6 +1,8 @@
-// Any file opens as a workbook or fails with an error: every sheet's cells read, a search, and a
-// written cell that survives saving and reopening.
+// Any file (or the XML of a sheet, its shared strings and styles) opens as a workbook or fails with an error:
+// every sheet's cells read, a search, and a written cell that survives saving and reopening.
+#include "OfficeFuzzPackage.h"
 #include "office/OfficeError.h"
+#include "office/embedded/XlsxSheet.h"
 #include "office/embedded/XlsxWorkbook.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
+        const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+        f.write(input.startsWith("PK") ? input : officefuzz::workbookFromParts(input));
     }
     try {
         XlsxWorkbook book(path, smallLimits());
@@ -51,13 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 readSheet(book, s);
         if (book.sheetCount() < 1 || !book.isWorksheet(1))
             return 0;
+        const QString before = book.sheet(1).valueText(1, 1);
         book.sheet(1).setValue(3, 2, QStringLiteral("проба 42"));
-        book.sheet(1).setValue(3, 3, QStringLiteral("42"));
         const QString copy = dir.filePath(QStringLiteral("saved.xlsx"));
         book.saveAs(copy);
         XlsxWorkbook again(copy, smallLimits());
-        if (again.sheet(1).text(3, 2) != QStringLiteral("проба 42") || again.sheet(1).valueText(3, 3) != QStringLiteral("42"))
-            __builtin_trap(); // a saved write must read back
+        if (again.sheet(1).valueText(3, 2) != QStringLiteral("проба 42") ||
+            again.sheet(1).valueText(1, 1) != before)
+            __builtin_trap(); // a saved write reads back, and leaves other cells as they were
     } catch (const Error&) {
     }
     return 0;

@@ -58,6 +58,27 @@ def main():
          "<w:sdt><w:sdtContent><w:tbl><w:tr>{}</w:tr></w:tbl></w:sdtContent></w:sdt>".format(cell("<w:p/>")))
     docx("empty-table.docx", "<w:tbl/><w:tbl><w:tr/></w:tbl>")
 
+    # Seeds of the part mode (XML given directly, NUL-separated): sheet, shared strings, styles.
+    with zipfile.ZipFile(os.path.join(HERE, "xlsx", "handmade.xlsx")) as z:
+        parts = [z.read(n) for n in ("xl/worksheets/part9.xml", "xl/strings.xml", "xl/styles.xml")]
+    with open(os.path.join(HERE, "xlsx", "parts-handmade.xml"), "wb") as f:
+        f.write(b"\0".join(parts))
+    codes = ["0", "0.00", "#,##0", "0%", "0.00E+00", "dd.mm.yyyy h:mm", "[h]:mm:ss", '0;[Red]-0;"ноль";@',
+             "000-00-00", "#,##0,", "mmmm dddd AM/PM", "@"]
+    fmts = "".join('<numFmt numFmtId="{}" formatCode="{}"/>'.format(164 + i, c.replace('"', "&quot;"))
+                   for i, c in enumerate(codes))
+    xfs = "<xf numFmtId=\"0\"/>" + "".join('<xf numFmtId="{}"/>'.format(164 + i) for i in range(len(codes)))
+    cells = "".join('<c r="{}1" s="{}"><v>{}</v></c>'.format(chr(65 + i), i + 1, v)
+                    for i, v in enumerate([-1234.5678, 0.5, 1e6, 0.125, 12345, 45000.75, 1.5, 0, 5551234, 9.99e8,
+                                           45000, 3]))
+    sheet = '<worksheet><sheetData><row r="1">{}</row></sheetData></worksheet>'.format(cells)
+    with open(os.path.join(HERE, "xlsx", "parts-formats.xml"), "wb") as f:
+        f.write(sheet.encode() + b"\0<sst/>\0" +
+                "<styleSheet><numFmts>{}</numFmts><cellXfs>{}</cellXfs></styleSheet>".format(fmts, xfs).encode())
+    with zipfile.ZipFile(os.path.join(HERE, "docx", "tables.docx")) as z:
+        with open(os.path.join(HERE, "docx", "part-tables.xml"), "wb") as f:
+            f.write(z.read("word/document.xml"))
+
 
 if __name__ == "__main__":
     main()

@@ -44,9 +44,10 @@ class Workbook {
     virtual void save() = 0;
 };
 
-// An Excel application instance ("Excel.Application"). A new object is a new instance; after
-// quit() every call throws office::Error. Workbooks and sheets it hands out stay valid as long
-// as the application object lives.
+// An Excel application instance ("Excel.Application"). A new object is a new instance. quit()
+// closes its workbooks: calls on them, WorkBooks(i) and Sheets(n) then throw office::Error, and
+// a later openWorkbook() starts over as WorkBooks(1). Workbooks and sheets it hands out stay
+// valid objects as long as the application object lives.
 class ExcelApplication {
   public:
     virtual ~ExcelApplication() = default;
@@ -59,7 +60,7 @@ class ExcelApplication {
     virtual Workbook& workbook(int index) = 0;
     // Sheets(n) on the application: sheet n of the active (last opened) workbook.
     virtual Worksheet& sheet(int position) = 0;
-    // Quit: unsaved workbooks not marked Saved are offered for saving first.
+    // Quit: unsaved workbooks not marked Saved are offered for saving first, then all close.
     virtual void quit() = 0;
     virtual bool hasQuit() const = 0;
 };

@@ -19,7 +19,8 @@ class WordDocument {
     virtual void copyCell(int table, int row, int column) = 0;
 };
 
-// A Word application instance ("Word.Application"). After quit() every call throws.
+// A Word application instance ("Word.Application"). quit() closes its documents, whose calls
+// then throw office::Error; a later openDocument() starts over.
 class WordApplication {
   public:
     virtual ~WordApplication() = default;

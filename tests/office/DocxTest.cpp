@@ -50,6 +50,20 @@ TEST(Docx, OtherCellsAndMissingOnes) {
     }
 }
 
+TEST(Docx, ACellHiddenByAVerticalMergeCannotBeAddressed) {
+    DocxDocument doc(officefixtures::file(QStringLiteral("merged.docx")), nullptr);
+    ASSERT_EQ(doc.tableCount(), 1);
+    EXPECT_EQ(doc.cellText(1, 1, 1), QStringLiteral("верх\r\a"));
+    EXPECT_EQ(doc.cellText(1, 2, 2), QStringLiteral("справа\r\a"));
+    EXPECT_EQ(doc.cellText(1, 3, 1), QStringLiteral("низ\r\a"));
+    try {
+        (void)doc.cellText(1, 2, 1);
+        ADD_FAILURE() << "a merged-away cell was read";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("объединена"))) << e.what();
+    }
+}
+
 TEST(Docx, ADocumentWithoutTablesHasNone) {
     DocxDocument doc(officefixtures::file(QStringLiteral("no-tables.docx")), nullptr);
     EXPECT_EQ(doc.tableCount(), 0);

@@ -60,12 +60,20 @@ TEST(Instances, EachExcelObjectIsANewInstanceAndAReopenIsWorkbookOne) {
     EXPECT_THROW(other->sheet(1), Error); // an instance without a workbook
     EXPECT_THROW(other->workbook(1), Error);
 
+    Worksheet& before = kis->workbook(1).sheet(1);
     kis->workbook(1).setSaved(true);
     kis->quit();
     EXPECT_TRUE(kis->hasQuit());
+    // Quit leaves no workbook: the close sequence's WorkBooks(1) fails, and so do old sheets.
     EXPECT_THROW(kis->workbook(1), Error);
-    EXPECT_THROW(kis->openWorkbook(first), Error);
-    EXPECT_THROW(kis->quit(), Error);
+    EXPECT_THROW(kis->sheet(1), Error);
+    EXPECT_THROW(before.text(1, 1), Error);
+    // The next KIZ workbook opens through the same reference and is WorkBooks(1).
+    kis->openWorkbook(officefixtures::file(QStringLiteral("find.xlsx")));
+    EXPECT_FALSE(kis->hasQuit());
+    EXPECT_EQ(kis->workbookCount(), 1);
+    EXPECT_EQ(kis->workbook(1).sheet(1).text(2, 1), QStringLiteral("abc"));
+    EXPECT_THROW(before.text(1, 1), Error);
 }
 
 TEST(Instances, ApplicationSheetsAreThoseOfTheLastOpenedWorkbook) {
@@ -133,7 +141,7 @@ TEST(Instances, WordDocumentsOutliveTheirApplicationObjectButNotItsQuit) {
     quitting->quit();
     EXPECT_THROW(second->tableCount(), Error);
     EXPECT_THROW(second->cellText(1, 1, 1), Error);
-    EXPECT_THROW(quitting->openDocument(officefixtures::file(QStringLiteral("stickers.docx"))), Error);
+    EXPECT_EQ(quitting->openDocument(officefixtures::file(QStringLiteral("stickers.docx")))->tableCount(), 6);
     EXPECT_THROW(word->openDocument(officefixtures::file(QStringLiteral("missing.docx"))), Error);
 }
 

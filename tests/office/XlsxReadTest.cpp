@@ -45,6 +45,12 @@ TEST(XlsxRead, EmptyCellsAndCellsBeyondTheDataAreEmptyText) {
     EXPECT_EQ(sheet.text(1048576, 16384), QString());
 }
 
+TEST(XlsxRead, Zip64ArchivesOpen) {
+    XlsxWorkbook book(officefixtures::file(QStringLiteral("zip64.xlsx")));
+    EXPECT_EQ(book.sheet(1).text(1, 1), QStringLiteral("4,60123E+12"));
+    EXPECT_EQ(book.sheet(2).text(1, 1), QStringLiteral("второй лист"));
+}
+
 TEST(XlsxRead, SheetsAreAddressedByTabPosition) {
     XlsxWorkbook book(officefixtures::file(QStringLiteral("formats.xlsx")));
     ASSERT_EQ(book.sheetCount(), 3);

@@ -122,6 +122,13 @@ TEST(XlsxWrite, SaveAsWritesAnotherFileAndAFailedSaveKeepsEverything) {
     EXPECT_FALSE(book.saved());
     EXPECT_EQ(book.path(), path);
 
+    // A rename that fails (the target is a folder) reports it and leaves no temporary file behind.
+    const QString folder = QFileInfo(path).path() + QStringLiteral("/папка.xlsx");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_THROW(book.saveAs(folder), Error);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    EXPECT_FALSE(book.saved());
+
     const QString copy = QFileInfo(path).path() + QStringLiteral("/копия.xlsx");
     book.saveAs(copy);
     EXPECT_TRUE(book.saved());

@@ -21,7 +21,9 @@ QString readableText(QString text) {
     return text;
 }
 
-void appendPlainText(const pugi::xml_node& container, QString& out) {
+void appendPlainText(const pugi::xml_node& container, QString& out, int depth = 0) {
+    if (depth > 64)
+        return; // wrappers nested deeper than any real document
     for (pugi::xml_node c = container.first_child(); c; c = c.next_sibling()) {
         if (isElement(c, "p")) {
             out += readableText(wordtext::paragraphText(c)) + QLatin1Char('\n');
@@ -38,9 +40,9 @@ void appendPlainText(const pugi::xml_node& container, QString& out) {
                 out += texts.join(QLatin1Char('\t')) + QLatin1Char('\n');
             }
         } else if (isElement(c, "sdt")) {
-            appendPlainText(childElement(c, "sdtContent"), out);
+            appendPlainText(childElement(c, "sdtContent"), out, depth + 1);
         } else if (isElement(c, "customXml")) {
-            appendPlainText(c, out);
+            appendPlainText(c, out, depth + 1);
         }
     }
 }
@@ -62,20 +64,22 @@ DocxDocument::DocxDocument(const QString& path, Clipboard* clipboard, const Limi
 
 DocxDocument::~DocxDocument() = default;
 
-void DocxDocument::collectTables(const pugi::xml_node& container) {
+void DocxDocument::collectTables(const pugi::xml_node& container, int depth) {
+    if (depth > 64)
+        return; // wrappers nested deeper than any real document
     for (pugi::xml_node c = container.first_child(); c; c = c.next_sibling()) {
         if (isElement(c, "tbl"))
             tables_.push_back(c);
         else if (isElement(c, "sdt"))
-            collectTables(childElement(c, "sdtContent"));
+            collectTables(childElement(c, "sdtContent"), depth + 1);
         else if (isElement(c, "customXml"))
-            collectTables(c);
+            collectTables(c, depth + 1);
     }
 }
 
 void DocxDocument::checkOpen() const {
     if (!closedBy_.isEmpty())
-        throw messages::quitInstance(closedBy_);
+        throw messages::closedFile(path_, closedBy_);
 }
 
 void DocxDocument::close(const QString& application) {

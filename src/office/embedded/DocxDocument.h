@@ -31,7 +31,7 @@ class DocxDocument : public office::WordDocument {
   private:
     void checkOpen() const;
     pugi::xml_node cellNode(int table, int row, int column) const;
-    void collectTables(const pugi::xml_node& container);
+    void collectTables(const pugi::xml_node& container, int depth = 0);
 
     QString path_;
     Clipboard* clipboard_;

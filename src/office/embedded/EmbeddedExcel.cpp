@@ -20,25 +20,18 @@ EmbeddedExcel::EmbeddedExcel(const EmbeddedServices& services) : services_(servi
 // Releasing the instance leaves its windows open with their workbooks.
 EmbeddedExcel::~EmbeddedExcel() = default;
 
-void EmbeddedExcel::checkRunning() const {
-    if (quit_)
-        throw messages::quitInstance(kName);
-}
-
 void EmbeddedExcel::showWindow(Open& open) {
     if (visible_ && services_.windows && !open.window)
         open.window = services_.windows->showWorkbook(open.book);
 }
 
 void EmbeddedExcel::setVisible(bool visible) {
-    checkRunning();
     visible_ = visible;
     for (Open& open : open_)
         showWindow(open);
 }
 
 Workbook& EmbeddedExcel::openWorkbook(const QString& path, bool /*readOnly*/) {
-    checkRunning();
     for (size_t i = 0; i < open_.size(); ++i) {
         if (samePathKey(open_[i].book->path()) == samePathKey(path)) {
             active_ = int(i);
@@ -49,38 +42,42 @@ Workbook& EmbeddedExcel::openWorkbook(const QString& path, bool /*readOnly*/) {
     showWindow(open);
     open_.push_back(std::move(open));
     active_ = int(open_.size()) - 1;
+    quit_ = false;
     return *open_.back().book;
 }
 
 int EmbeddedExcel::workbookCount() const {
-    checkRunning();
     return int(open_.size());
 }
 
 Workbook& EmbeddedExcel::workbook(int index) {
-    checkRunning();
     if (index < 1 || size_t(index) > open_.size())
         throw messages::noWorkbook(kName);
     return *open_[size_t(index - 1)].book;
 }
 
 Worksheet& EmbeddedExcel::sheet(int position) {
-    checkRunning();
     if (active_ < 0)
         throw messages::noWorkbook(kName);
     return open_[size_t(active_)].book->sheet(position);
 }
 
+// Quit closes every workbook; the object stays usable, as an automation reference to a quit
+// Excel is: the next Open starts over and is WorkBooks(1), while calls on the closed workbooks,
+// their sheets, WorkBooks(i) and Sheets(n) fail until then.
 void EmbeddedExcel::quit() {
-    checkRunning();
     for (Open& open : open_)
         if (!open.book->saved() && services_.question && services_.question->askSave(open.book->path()))
-            open.book->save(); // a failed save throws and the instance keeps running
+            open.book->save(); // a failed save throws and the instance keeps its workbooks
     for (Open& open : open_) {
         if (open.window)
             open.window->closeWithoutQuestion();
         open.book->close(kName);
     }
+    closed_.insert(closed_.end(), std::make_move_iterator(open_.begin()),
+                   std::make_move_iterator(open_.end()));
+    open_.clear();
+    active_ = -1;
     quit_ = true;
 }
 

@@ -30,13 +30,13 @@ class EmbeddedExcel : public office::ExcelApplication {
         std::shared_ptr<XlsxWorkbook> book;
         std::unique_ptr<InstanceWindow> window;
     };
-    void checkRunning() const;
     void showWindow(Open& open);
 
     EmbeddedServices services_;
     bool visible_ = false;
     bool quit_ = false;
     std::vector<Open> open_;
+    std::vector<Open> closed_; // quit workbooks stay allocated: callers may still hold their sheets
     int active_ = -1;
 };
 

@@ -16,38 +16,33 @@ EmbeddedWord::EmbeddedWord(const EmbeddedServices& services) : services_(service
 
 EmbeddedWord::~EmbeddedWord() = default;
 
-void EmbeddedWord::checkRunning() const {
-    if (quit_)
-        throw messages::quitInstance(kName);
-}
-
 void EmbeddedWord::showWindow(Open& open) {
     if (visible_ && services_.windows && !open.window)
         open.window = services_.windows->showDocument(open.document);
 }
 
 void EmbeddedWord::setVisible(bool visible) {
-    checkRunning();
     visible_ = visible;
     for (Open& open : open_)
         showWindow(open);
 }
 
 std::shared_ptr<WordDocument> EmbeddedWord::openDocument(const QString& path) {
-    checkRunning();
     Open open{std::make_shared<DocxDocument>(path, services_.clipboard, services_.limits), nullptr};
     showWindow(open);
     open_.push_back(std::move(open));
+    quit_ = false;
     return open_.back().document;
 }
 
+// Quit closes every document (calls on them throw from then on); a later open starts over.
 void EmbeddedWord::quit() {
-    checkRunning();
     for (Open& open : open_) {
         if (open.window)
             open.window->closeWithoutQuestion();
         open.document->close(kName);
     }
+    open_.clear();
     quit_ = true;
 }
 

@@ -27,7 +27,6 @@ class EmbeddedWord : public office::WordApplication {
         std::shared_ptr<DocxDocument> document;
         std::unique_ptr<InstanceWindow> window;
     };
-    void checkRunning() const;
     void showWindow(Open& open);
 
     EmbeddedServices services_;

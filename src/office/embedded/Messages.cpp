@@ -119,8 +119,9 @@ Error noWorkbook(const QString& application) {
     return Error(QStringLiteral("В приложении %1 нет открытой книги").arg(application));
 }
 
-Error quitInstance(const QString& application) {
-    return Error(QStringLiteral("Приложение %1 уже закрыто").arg(application));
+Error closedFile(const QString& path, const QString& application) {
+    return Error(
+        QStringLiteral("Файл %1 закрыт: приложение %2 завершило работу").arg(fileName(path), application));
 }
 
 Error noClipboard() {

@@ -26,7 +26,7 @@ Error noSuchCell(const QString& path, int table, int row, int column);
 Error mergedCell(const QString& path, int table, int row, int column);
 Error saveFailed(const QString& path, const QString& reason);
 Error noWorkbook(const QString& application);
-Error quitInstance(const QString& application);
+Error closedFile(const QString& path, const QString& application);
 Error noClipboard();
 
 } // namespace tavrel::office::embedded::messages

@@ -10,9 +10,14 @@
 namespace tavrel::office::embedded {
 namespace {
 
-double parseNumber(const char* text) {
+const char* skipBlanks(const char* text) {
     while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
         ++text;
+    return text;
+}
+
+double parseNumber(const char* text) {
+    text = skipBlanks(text);
     double value = 0;
     const char* end = text + std::strlen(text);
     std::from_chars(text, end, value);
@@ -37,20 +42,23 @@ void readValue(const pugi::xml_node& c, CellEntry& e) {
     }
     if (!v)
         return; // a formula without a cached result, or a styled empty cell
-    const QString value = elementText(v);
+    // Numbers and shared-string indexes are read straight from the text: most cells are these.
     if (std::strcmp(type, "s") == 0) {
-        bool ok = false;
-        e.sharedString = value.trimmed().toInt(&ok);
-        e.kind = ok ? CellKind::SharedString : CellKind::Empty;
+        const char* text = skipBlanks(v.child_value());
+        int index = -1;
+        const auto [end, ec] = std::from_chars(text, text + std::strlen(text), index);
+        (void)end;
+        e.sharedString = ec == std::errc() ? index : -1;
+        e.kind = ec == std::errc() ? CellKind::SharedString : CellKind::Empty;
     } else if (std::strcmp(type, "str") == 0 || std::strcmp(type, "d") == 0) {
         e.kind = CellKind::Text;
-        e.text = decodeXstring(value);
+        e.text = decodeXstring(elementText(v));
     } else if (std::strcmp(type, "b") == 0) {
         e.kind = CellKind::Boolean;
-        e.number = value.trimmed() == QLatin1String("1") ? 1 : 0;
+        e.number = *skipBlanks(v.child_value()) == '1' ? 1 : 0;
     } else if (std::strcmp(type, "e") == 0) {
         e.kind = CellKind::Error;
-        e.text = value;
+        e.text = elementText(v);
     } else {
         e.kind = CellKind::Number;
         e.number = parseNumber(v.child_value());

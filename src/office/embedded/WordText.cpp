@@ -31,8 +31,11 @@ struct FieldState {
     }
 };
 
-void appendBlocks(const pugi::xml_node& container, QString& out, FieldState& fields);
-void appendInline(const pugi::xml_node& node, QString& out, FieldState& fields);
+// Wrappers nest without limit in a hostile file; deeper content than this is not read.
+constexpr int kMaxDepth = 64;
+
+void appendBlocks(const pugi::xml_node& container, QString& out, FieldState& fields, int depth);
+void appendInline(const pugi::xml_node& node, QString& out, FieldState& fields, int depth);
 
 QChar breakCharacter(const pugi::xml_node& br) {
     const QString type = QString::fromUtf8(attributeByLocalName(br, "type").value());
@@ -76,7 +79,9 @@ void appendRunChild(const pugi::xml_node& c, QString& out, FieldState& fields) {
             QChar(char16_t(QString::fromUtf8(attributeByLocalName(c, "char").value()).toUShort(nullptr, 16)));
 }
 
-void appendInline(const pugi::xml_node& node, QString& out, FieldState& fields) {
+void appendInline(const pugi::xml_node& node, QString& out, FieldState& fields, int depth) {
+    if (depth > kMaxDepth)
+        return;
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
@@ -86,25 +91,25 @@ void appendInline(const pugi::xml_node& node, QString& out, FieldState& fields) 
                 if (rc.type() == pugi::node_element)
                     appendRunChild(rc, out, fields);
         } else if (std::strcmp(name, "sdt") == 0) {
-            appendInline(childElement(c, "sdtContent"), out, fields);
+            appendInline(childElement(c, "sdtContent"), out, fields, depth + 1);
         } else if (std::strcmp(name, "hyperlink") == 0 || std::strcmp(name, "smartTag") == 0 ||
                    std::strcmp(name, "customXml") == 0 || std::strcmp(name, "ins") == 0 ||
                    std::strcmp(name, "moveTo") == 0 || std::strcmp(name, "fldSimple") == 0 ||
                    std::strcmp(name, "dir") == 0 || std::strcmp(name, "bdo") == 0) {
-            appendInline(c, out, fields);
+            appendInline(c, out, fields, depth + 1);
         }
         // del, moveFrom, proofErr, bookmarks, comments, math and alternate content add no text
     }
 }
 
-void appendTable(const pugi::xml_node& tbl, QString& out, FieldState& fields) {
+void appendTable(const pugi::xml_node& tbl, QString& out, FieldState& fields, int depth) {
     std::vector<pugi::xml_node> rows;
     collect(tbl, "tr", rows);
     for (const pugi::xml_node& tr : rows) {
         std::vector<pugi::xml_node> cells;
         collect(tr, "tc", cells);
         for (const pugi::xml_node& tc : cells) {
-            appendBlocks(tc, out, fields);
+            appendBlocks(tc, out, fields, depth + 1);
             out += QChar(7);
         }
         out += QChar(13);
@@ -112,38 +117,42 @@ void appendTable(const pugi::xml_node& tbl, QString& out, FieldState& fields) {
     }
 }
 
-void appendBlocks(const pugi::xml_node& container, QString& out, FieldState& fields) {
+void appendBlocks(const pugi::xml_node& container, QString& out, FieldState& fields, int depth) {
+    if (depth > kMaxDepth)
+        return;
     for (pugi::xml_node c = container.first_child(); c; c = c.next_sibling()) {
         if (isElement(c, "p")) {
-            appendInline(c, out, fields);
+            appendInline(c, out, fields, depth + 1);
             out += QChar(13);
         } else if (isElement(c, "tbl")) {
-            appendTable(c, out, fields);
+            appendTable(c, out, fields, depth + 1);
         } else if (isElement(c, "sdt")) {
-            appendBlocks(childElement(c, "sdtContent"), out, fields);
+            appendBlocks(childElement(c, "sdtContent"), out, fields, depth + 1);
         } else if (isElement(c, "customXml") || isElement(c, "ins") || isElement(c, "moveTo")) {
-            appendBlocks(c, out, fields);
+            appendBlocks(c, out, fields, depth + 1);
         }
     }
 }
 
 } // namespace
 
-void collect(const pugi::xml_node& parent, const char* local, std::vector<pugi::xml_node>& out) {
+void collect(const pugi::xml_node& parent, const char* local, std::vector<pugi::xml_node>& out, int depth) {
+    if (depth > kMaxDepth)
+        return;
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
         if (isElement(c, local))
             out.push_back(c);
         else if (isElement(c, "sdt"))
-            collect(childElement(c, "sdtContent"), local, out);
+            collect(childElement(c, "sdtContent"), local, out, depth + 1);
         else if (isElement(c, "customXml"))
-            collect(c, local, out);
+            collect(c, local, out, depth + 1);
     }
 }
 
 QString cellText(const pugi::xml_node& tc) {
     QString out;
     FieldState fields;
-    appendBlocks(tc, out, fields);
+    appendBlocks(tc, out, fields, 0);
     out += QChar(7);
     return out;
 }
@@ -151,7 +160,7 @@ QString cellText(const pugi::xml_node& tc) {
 QString paragraphText(const pugi::xml_node& p) {
     QString out;
     FieldState fields;
-    appendInline(p, out, fields);
+    appendInline(p, out, fields, 0);
     return out;
 }
 

@@ -18,7 +18,8 @@ QString cellText(const pugi::xml_node& tc);
 QString paragraphText(const pugi::xml_node& p);
 // The rows (w:tr) of a table and the cells (w:tc) of a row, looking through content-control and
 // custom-XML wrappers.
-void collect(const pugi::xml_node& parent, const char* local, std::vector<pugi::xml_node>& out);
+void collect(const pugi::xml_node& parent, const char* local, std::vector<pugi::xml_node>& out,
+             int depth = 0);
 
 } // namespace wordtext
 } // namespace tavrel::office::embedded

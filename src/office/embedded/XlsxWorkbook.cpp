@@ -88,7 +88,7 @@ const QString& XlsxWorkbook::sharedString(int index) const {
 
 void XlsxWorkbook::checkOpen() const {
     if (!closedBy_.isEmpty())
-        throw messages::quitInstance(closedBy_);
+        throw messages::closedFile(path_, closedBy_);
 }
 
 void XlsxWorkbook::close(const QString& application) {

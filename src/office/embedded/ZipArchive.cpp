@@ -1,5 +1,7 @@
 #include "office/embedded/ZipArchive.h"
 #include "office/embedded/Messages.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -36,26 +38,6 @@ bool isCompoundFile(const QByteArray& bytes) {
 
 SourcePtr bufferSource(const QByteArray& bytes, ZipErrorText& err) {
     return SourcePtr(zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err.error));
-}
-
-QByteArray readWholeSource(zip_source_t* src, const QString& path) {
-    if (zip_source_open(src) < 0)
-        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_error_strerror(zip_source_error(src))));
-    QByteArray out;
-    char chunk[65536];
-    for (;;) {
-        const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
-        if (n < 0) {
-            zip_source_close(src);
-            throw messages::saveFailed(path,
-                                       QString::fromLocal8Bit(zip_error_strerror(zip_source_error(src))));
-        }
-        if (n == 0)
-            break;
-        out.append(chunk, qsizetype(n));
-    }
-    zip_source_close(src);
-    return out;
 }
 
 } // namespace
@@ -132,28 +114,36 @@ QByteArray ZipArchive::read(const QString& name) {
     return out;
 }
 
+// libzip edits the archive in a private scratch file: writing back into a buffer source frees a
+// buffer twice in libzip 1.7.3 (found by fuzzing). The caller writes the result where it belongs.
 QByteArray ZipArchive::replaceEntry(const QByteArray& archive, const QString& name, const QByteArray& content,
                                     const QString& path) {
-    ZipErrorText err;
-    SourcePtr src = bufferSource(archive, err);
-    if (!src)
-        throw messages::saveFailed(path, err.text());
-    zip_source_keep(src.get()); // the written archive is read back from this source after closing
-    ArchivePtr z(zip_open_from_source(src.get(), 0, &err.error));
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw messages::saveFailed(path, scratch.errorString());
+    const QString work = scratch.filePath(QStringLiteral("package.zip"));
+    {
+        QFile f(work);
+        if (!f.open(QIODevice::WriteOnly) || f.write(archive) != archive.size() || !f.flush())
+            throw messages::saveFailed(path, f.errorString());
+    }
+    int code = 0;
+    ArchivePtr z(zip_open(QFile::encodeName(work).constData(), 0, &code));
     if (!z) {
-        zip_source_free(src.get()); // drop the reference zip_open_from_source did not take
+        ZipErrorText err;
+        zip_error_init_with_code(&err.error, code);
         throw messages::saveFailed(path, err.text());
     }
     const QByteArray utf8 = name.toUtf8();
     const zip_int64_t index = zip_name_locate(z.get(), utf8.constData(), ZIP_FL_ENC_GUESS);
-    // libzip copies the buffer only when asked to free it, so give it a copy it owns.
-    void* copy = malloc(size_t(std::max<qsizetype>(content.size(), 1)));
+    // libzip keeps the buffer until the archive is written, so give it a copy it frees itself.
+    void* copy = std::malloc(size_t(std::max<qsizetype>(content.size(), 1)));
     if (!copy)
         throw messages::saveFailed(path, QStringLiteral("не хватает памяти"));
-    memcpy(copy, content.constData(), size_t(content.size()));
+    std::memcpy(copy, content.constData(), size_t(content.size()));
     zip_source_t* data = zip_source_buffer(z.get(), copy, zip_uint64_t(content.size()), 1);
     if (!data) {
-        free(copy);
+        std::free(copy);
         throw messages::saveFailed(path, QString::fromLocal8Bit(zip_strerror(z.get())));
     }
     const bool ok = index >= 0 ? zip_file_replace(z.get(), zip_uint64_t(index), data, 0) == 0
@@ -164,8 +154,14 @@ QByteArray ZipArchive::replaceEntry(const QByteArray& archive, const QString& na
     }
     if (zip_close(z.get()) < 0)
         throw messages::saveFailed(path, QString::fromLocal8Bit(zip_strerror(z.get())));
-    z.release(); // closed and freed by zip_close
-    return readWholeSource(src.get(), path);
+    z.release(); // zip_close freed it
+    QFile f(work);
+    if (!f.open(QIODevice::ReadOnly))
+        throw messages::saveFailed(path, f.errorString());
+    QByteArray out = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw messages::saveFailed(path, f.errorString());
+    return out;
 }
 
 } // namespace tavrel::office::embedded

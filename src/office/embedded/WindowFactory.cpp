@@ -1,0 +1,10 @@
+#include "office/embedded/WindowFactory.h"
+#include <QDir>
+
+namespace tavrel::office::embedded {
+
+QString saveQuestionText(const QString& workbookPath) {
+    return QStringLiteral("Сохранить изменения в файле \"%1\"?").arg(QDir::toNativeSeparators(workbookPath));
+}
+
+} // namespace tavrel::office::embedded
