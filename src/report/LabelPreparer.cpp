@@ -33,7 +33,7 @@ const ReportBand* firstBand(const ReportPage& page, BandKind kind) {
 // headers, master data rows, footers and summary down the page, the page footer at the
 // bottom, and a new page whenever the next band would not fit above the page footer.
 void layoutPage(const ReportPage& page, std::vector<PageLayout>& out) {
-    const double printableHeight = (page.paperHeight - page.topMargin - page.bottomMargin) * kFrPxPerMm;
+    const double printableHeight = unitsFromMm(page.paperHeight - page.topMargin - page.bottomMargin);
     const ReportBand* title = firstBand(page, BandKind::ReportTitle);
     const ReportBand* header = firstBand(page, BandKind::PageHeader);
     const ReportBand* pageFooter = firstBand(page, BandKind::PageFooter);
@@ -52,11 +52,12 @@ void layoutPage(const ReportPage& page, std::vector<PageLayout>& out) {
             // Without data, a master data band prints RowCount times.
             const int times = kind == BandKind::MasterData ? (b.hasDataSet ? 0 : b.rowCount) : 1;
             if (times > kMaxBandRows)
-                throw platform::AppError(QStringLiteral("Полоса %1 печатается %2 раз: больше %3 строк шаблон этикетки "
-                                              "напечатать не может")
-                                   .arg(b.name)
-                                   .arg(times)
-                                   .arg(kMaxBandRows));
+                throw platform::AppError(
+                    QStringLiteral("Полоса %1 печатается %2 раз: больше %3 строк шаблон этикетки "
+                                   "напечатать не может")
+                        .arg(b.name)
+                        .arg(times)
+                        .arg(kMaxBandRows));
             for (int i = 0; i < times; ++i)
                 flow.push_back({&b, i + 1});
         }
@@ -116,10 +117,10 @@ class Preparer {
             out.landscape = page.landscape;
             out.color = page.color;
             out.frame = page.frame;
-            const QPointF origin(page.leftMargin * kFrPxPerMm, page.topMargin * kFrPxPerMm);
+            const QPointF origin = unitsFromMm(QPointF(page.leftMargin, page.topMargin));
             out.printableArea =
-                QRectF(origin, QSizeF((page.paperWidth - page.leftMargin - page.rightMargin) * kFrPxPerMm,
-                                      (page.paperHeight - page.topMargin - page.bottomMargin) * kFrPxPerMm));
+                QRectF(origin, unitsFromMm(QSizeF(page.paperWidth - page.leftMargin - page.rightMargin,
+                                                  page.paperHeight - page.topMargin - page.bottomMargin)));
             line_ = 0;
             for (const ReportObject& o : page.objects)
                 add(out, o, origin);
@@ -157,8 +158,9 @@ class Preparer {
                 depth_ = 0;
                 return evaluateExpression(expression, [this](const QString& n) { return resolve(n); });
             } catch (const ExpressionError& e) {
-                throw platform::AppError(QStringLiteral("Ошибка в выражении «%1%2%3» объекта %4: %5")
-                                   .arg(o.openDelimiter, expression, o.closeDelimiter, o.name, e.reason));
+                throw platform::AppError(
+                    QStringLiteral("Ошибка в выражении «%1%2%3» объекта %4: %5")
+                        .arg(o.openDelimiter, expression, o.closeDelimiter, o.name, e.reason));
             }
         });
     }

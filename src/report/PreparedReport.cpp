@@ -20,26 +20,26 @@ QPen framePen(const FrameSpec& f) {
 }
 
 void drawFrame(QPainter& p, const QRectF& r, const FrameSpec& f) {
-    if (f.sides == 0)
+    if (!f.sides)
         return;
     p.setPen(framePen(f));
-    if (f.sides & 1)
+    if (f.sides & FrameSide::Left)
         p.drawLine(r.topLeft(), r.bottomLeft());
-    if (f.sides & 2)
+    if (f.sides & FrameSide::Right)
         p.drawLine(r.topRight(), r.bottomRight());
-    if (f.sides & 4)
+    if (f.sides & FrameSide::Top)
         p.drawLine(r.topLeft(), r.topRight());
-    if (f.sides & 8)
+    if (f.sides & FrameSide::Bottom)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
 QFont makeFont(const FontSpec& fontSpec) {
     QFont font(fontSpec.name);
     font.setPixelSize(qMax(1, std::abs(fontSpec.height)));
-    font.setBold(fontSpec.style & 1);
-    font.setItalic(fontSpec.style & 2);
-    font.setUnderline(fontSpec.style & 4);
-    font.setStrikeOut(fontSpec.style & 8);
+    font.setBold(fontSpec.style.testFlag(FontStyle::Bold));
+    font.setItalic(fontSpec.style.testFlag(FontStyle::Italic));
+    font.setUnderline(fontSpec.style.testFlag(FontStyle::Underline));
+    font.setStrikeOut(fontSpec.style.testFlag(FontStyle::StrikeOut));
     // Outlines without hinting keep text the same width at every resolution.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
@@ -273,12 +273,12 @@ void drawShape(QPainter& p, const ReportObject& o) {
 void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double dpiY) const {
     const PreparedPage& pg = pages.at(size_t(page));
     painter.save();
-    painter.scale(dpiX / 25.4 / kFrPxPerMm, dpiY / 25.4 / kFrPxPerMm);
+    painter.scale(pixelsPerUnit(dpiX), pixelsPerUnit(dpiY));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (pg.color.isValid())
-        painter.fillRect(QRectF(QPointF(0, 0), pg.paperMm * kFrPxPerMm), pg.color);
+        painter.fillRect(QRectF(QPointF(0, 0), unitsFromMm(pg.paperMm)), pg.color);
     for (const PreparedObject& po : pg.objects) {
         switch (po.object.kind) {
         case ObjectKind::Memo:
@@ -303,8 +303,8 @@ void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double 
 
 QImage PreparedReport::renderImage(int page, double dpi) const {
     const QSizeF mm = pageSizeMm(page);
-    QImage image(int(std::lround(mm.width() * dpi / 25.4)), int(std::lround(mm.height() * dpi / 25.4)),
-                 QImage::Format_RGB32);
+    QImage image(int(std::lround(pixelsFromMm(mm.width(), dpi))),
+                 int(std::lround(pixelsFromMm(mm.height(), dpi))), QImage::Format_RGB32);
     image.fill(Qt::white);
     image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));

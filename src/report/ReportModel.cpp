@@ -241,7 +241,8 @@ void ReportTemplate::load(const QByteArray& bytes, const QString& what) {
     clear();
     QString error;
     if (!document_.parse(bytes, &error))
-        throw platform::AppError(QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
+        throw platform::AppError(
+            QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
     const pugi::xml_node root = document_.root();
     if (!root || std::strcmp(root.name(), "TfrxReport") != 0) {
         document_.doc().reset();
@@ -299,7 +300,7 @@ FontSpec ReportTemplate::readFont(pugi::xml_node node, const FontSpec& parentFon
     FontSpec f;
     f.name = document_.text(node, "Font.Name", f.name);
     f.height = document_.integer(node, "Font.Height", f.height);
-    f.style = document_.integer(node, "Font.Style", 0);
+    f.style = FontStyles::fromInt(document_.integer(node, "Font.Style", 0));
     f.color = colorFromTColor(document_.integer(node, "Font.Color", 0));
     if (!f.color.isValid())
         f.color = Qt::black;
@@ -308,7 +309,7 @@ FontSpec ReportTemplate::readFont(pugi::xml_node node, const FontSpec& parentFon
 
 FrameSpec ReportTemplate::readFrame(pugi::xml_node node) const {
     FrameSpec f;
-    f.sides = document_.integer(node, "Frame.Typ", 0);
+    f.sides = FrameSides::fromInt(document_.integer(node, "Frame.Typ", 0));
     f.color = colorFromTColor(document_.integer(node, "Frame.Color", 0));
     f.width = document_.number(node, "Frame.Width", 1);
     f.style = penStyle(document_.text(node, "Frame.Style"));

@@ -1,7 +1,9 @@
 #pragma once
 #include "report/Fr3Document.h"
 #include "report/PictureData.h"
+#include "report/Units.h"
 #include <QColor>
+#include <QFlags>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -10,25 +12,38 @@
 
 namespace tavrel::report {
 
-// Units of the template format: lengths are pixels at 96 dpi, converted to millimetres with
-// the format's own factor (a truncation of 96 / 25.4).
-inline constexpr double kFrPxPerMm = 3.77953;
-
 enum class ObjectKind { Memo, Picture, Line, Shape, Other };
 enum class HAlign { Left, Right, Center, Block };
 enum class VAlign { Top, Bottom, Center };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 
+// A set the format stores as a decimal bit mask (Font.Style, Frame.Typ). It also takes the
+// mask itself, so a value read from or written to a file converts without ceremony.
+template <typename Enum> class MaskFlags : public QFlags<Enum> {
+  public:
+    constexpr MaskFlags() noexcept = default;
+    constexpr MaskFlags(QFlags<Enum> flags) noexcept : QFlags<Enum>(flags) {}
+    constexpr MaskFlags(Enum flag) noexcept : QFlags<Enum>(flag) {}
+    constexpr MaskFlags(int mask) noexcept : QFlags<Enum>(QFlags<Enum>::fromInt(mask)) {}
+};
+
+// The enumerators' values are the format's bits.
+enum class FontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+using FontStyles = MaskFlags<FontStyle>;
+enum class FrameSide { Left = 1, Right = 2, Top = 4, Bottom = 8 };
+using FrameSides = MaskFlags<FrameSide>;
+inline constexpr FrameSides kAllFrameSides = FrameSides(15);
+
 struct FontSpec {
     QString name = QStringLiteral("Arial");
     int height = -13; // negative pixel height at 96 dpi, as the format stores it
-    int style = 0;    // 1 bold, 2 italic, 4 underline, 8 strike-out
+    FontStyles style;
     QColor color = Qt::black;
     bool operator==(const FontSpec&) const = default;
 };
 
 struct FrameSpec {
-    int sides = 0; // 1 left, 2 right, 4 top, 8 bottom
+    FrameSides sides;
     QColor color = Qt::black;
     double width = 1;
     Qt::PenStyle style = Qt::SolidLine;
@@ -163,3 +178,6 @@ QColor colorFromTColor(qint64 value); // invalid for clNone
 bool isBandClass(const char* cls);
 
 } // namespace tavrel::report
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(tavrel::report::FontStyles)
+Q_DECLARE_OPERATORS_FOR_FLAGS(tavrel::report::FrameSides)

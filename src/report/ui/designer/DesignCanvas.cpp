@@ -83,7 +83,7 @@ void DesignCanvas::setZoom(double zoom) {
 }
 
 double DesignCanvas::pixelsPerMm() const {
-    return zoom_ * 96.0 / 25.4;
+    return report::pixelsPerMm(zoom_ * 96.0);
 }
 
 QPointF DesignCanvas::toScreen(QPointF mm) const {
@@ -191,7 +191,7 @@ void DesignCanvas::paintOverlay(QPainter& p, const DesignItem& item) const {
         const QString label =
             o.kind == ObjectKind::Other ? QStringLiteral("%1\n%2").arg(o.name, o.className) : o.name;
         p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, label);
-    } else if (o.kind == ObjectKind::Memo && o.frame.sides != 15) {
+    } else if (o.kind == ObjectKind::Memo && o.frame.sides != kAllFrameSides) {
         p.setPen(QPen(QColor(0xB0, 0xB8, 0xC4), 1, Qt::DotLine));
         p.drawRect(r);
     }
@@ -207,7 +207,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     paintGrid(p, paper);
 
     const QRectF area = doc_.printableArea();
-    const QRectF areaScreen(toScreen(area.topLeft() / kFrPxPerMm), toScreen(area.bottomRight() / kFrPxPerMm));
+    const QRectF areaScreen(toScreen(mmFromUnits(area.topLeft())), toScreen(mmFromUnits(area.bottomRight())));
     p.setPen(QPen(QColor(0x7F, 0xA7, 0xE0), 1, Qt::DashLine));
     p.drawRect(areaScreen);
 
@@ -229,7 +229,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     p.save();
     p.translate(toScreen(QPointF(0, 0)));
     p.setClipRect(QRectF(QPointF(0, 0), paper.size()));
-    design.paintPage(p, 0, pixelsPerMm() * 25.4, pixelsPerMm() * 25.4);
+    design.paintPage(p, 0, dpiFromPixelsPerMm(pixelsPerMm()), dpiFromPixelsPerMm(pixelsPerMm()));
     p.restore();
 
     p.setRenderHint(QPainter::Antialiasing, false);

@@ -38,7 +38,7 @@ QString delphiNow(QChar separator) {
 
 QRectF DesignItem::rectMm() const {
     const QRectF r = paperRect();
-    return QRectF(r.x() / kFrPxPerMm, r.y() / kFrPxPerMm, r.width() / kFrPxPerMm, r.height() / kFrPxPerMm);
+    return mmFromUnits(r);
 }
 
 QString DesignDocument::formatNumber(double value, QChar separator) {
@@ -64,7 +64,8 @@ void DesignDocument::load(const QByteArray& bytes, const QString& what) {
     QString error;
     Fr3Document xml;
     if (!xml.parse(bytes, &error))
-        throw platform::AppError(QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
+        throw platform::AppError(
+            QStringLiteral("Файл %1 не является шаблоном этикетки: %2").arg(what, error));
     reset(xml.serialize());
     // New numbers follow the decimal separator the file already uses.
     separator_ = QLatin1Char('.');
@@ -135,7 +136,7 @@ void DesignDocument::collectItems() {
         return;
     const ReportPage& page = view_.pages()[size_t(page_)];
     const pugi::xml_node pageXml = pageNodes_[size_t(page_)];
-    const QPointF origin(page.leftMargin * kFrPxPerMm, page.topMargin * kFrPxPerMm);
+    const QPointF origin = unitsFromMm(QPointF(page.leftMargin, page.topMargin));
     // The typed view lists the objects on the page first, then each band's, in file order.
     std::vector<pugi::xml_node> direct;
     std::vector<std::pair<pugi::xml_node, std::vector<pugi::xml_node>>> bands;
@@ -201,8 +202,7 @@ PaperSettings DesignDocument::paper() const {
 
 QRectF DesignDocument::printableArea() const {
     const PaperSettings p = paper();
-    return QRectF(p.left * kFrPxPerMm, p.top * kFrPxPerMm, (p.width - p.left - p.right) * kFrPxPerMm,
-                  (p.height - p.top - p.bottom) * kFrPxPerMm);
+    return unitsFromMm(QRectF(p.left, p.top, p.width - p.left - p.right, p.height - p.top - p.bottom));
 }
 
 const DesignItem* DesignDocument::item(const QString& key) const {
@@ -359,7 +359,7 @@ QString DesignDocument::addObject(NewObjectKind kind, const QRectF& rectMm) {
         n.append_attribute(attr).set_value(Fr3Document::escape(v).constData());
     };
     auto num = [&](const char* attr, double mm) {
-        set(attr, formatNumber(roundMm(mm) * kFrPxPerMm, separator_));
+        set(attr, formatNumber(unitsFromMm(roundMm(mm)), separator_));
     };
     set("Name", name);
     num("Left", rectMm.x() - p.left);
@@ -404,15 +404,15 @@ void DesignDocument::setRectMm(const QStringList& keys, const QRectF& r, bool x,
     for (const DesignItem& i : items_) {
         if (!keys.contains(i.key))
             continue;
-        const QPointF originMm = i.origin / kFrPxPerMm;
+        const QPointF originMm = mmFromUnits(i.origin);
         if (x)
-            setNumber(i.node, "Left", (roundMm(r.x()) - roundMm(originMm.x())) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Left", unitsFromMm(roundMm(r.x()) - roundMm(originMm.x())), mergeKey);
         if (y)
-            setNumber(i.node, "Top", (roundMm(r.y()) - roundMm(originMm.y())) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Top", unitsFromMm(roundMm(r.y()) - roundMm(originMm.y())), mergeKey);
         if (w)
-            setNumber(i.node, "Width", roundMm(r.width()) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Width", unitsFromMm(roundMm(r.width())), mergeKey);
         if (h)
-            setNumber(i.node, "Height", roundMm(r.height()) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Height", unitsFromMm(roundMm(r.height())), mergeKey);
     }
     commit();
 }
@@ -423,9 +423,9 @@ void DesignDocument::moveBy(const QStringList& keys, double dx, double dy, const
             continue;
         const QRectF r = i.object.rect;
         if (dx != 0)
-            setNumber(i.node, "Left", roundMm(r.x() / kFrPxPerMm + dx) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Left", unitsFromMm(roundMm(mmFromUnits(r.x()) + dx)), mergeKey);
         if (dy != 0)
-            setNumber(i.node, "Top", roundMm(r.y() / kFrPxPerMm + dy) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Top", unitsFromMm(roundMm(mmFromUnits(r.y()) + dy)), mergeKey);
     }
     commit();
 }
@@ -439,10 +439,10 @@ void DesignDocument::resizeBy(const QStringList& keys, double dw, double dh, con
         // A line may run backwards; other objects keep a size of at least 0.1 mm.
         const double minimum = line ? -1e9 : 0.1;
         if (dw != 0)
-            setNumber(i.node, "Width", roundMm(qMax(minimum, r.width() / kFrPxPerMm + dw)) * kFrPxPerMm,
+            setNumber(i.node, "Width", unitsFromMm(roundMm(qMax(minimum, mmFromUnits(r.width()) + dw))),
                       mergeKey);
         if (dh != 0)
-            setNumber(i.node, "Height", roundMm(qMax(minimum, r.height() / kFrPxPerMm + dh)) * kFrPxPerMm,
+            setNumber(i.node, "Height", unitsFromMm(roundMm(qMax(minimum, mmFromUnits(r.height()) + dh))),
                       mergeKey);
     }
     commit();
@@ -453,9 +453,9 @@ void DesignDocument::snapToGrid(const QStringList& keys) {
         if (!keys.contains(i.key))
             continue;
         const QRectF mm = i.rectMm();
-        const QPointF originMm = i.origin / kFrPxPerMm;
-        setNumber(i.node, "Left", (std::round(mm.x()) - originMm.x()) * kFrPxPerMm, {});
-        setNumber(i.node, "Top", (std::round(mm.y()) - originMm.y()) * kFrPxPerMm, {});
+        const QPointF originMm = mmFromUnits(i.origin);
+        setNumber(i.node, "Left", unitsFromMm(std::round(mm.x()) - originMm.x()), {});
+        setNumber(i.node, "Top", unitsFromMm(std::round(mm.y()) - originMm.y()), {});
     }
     commit();
 }
@@ -526,7 +526,7 @@ QStringList DesignDocument::paste(const QByteArray& fragmentBytes, double offset
         for (const char* a : {"Left", "Top"}) {
             double v = 0;
             parseFrNumber(QString::fromLatin1(c.attribute(a).value()), &v);
-            c.attribute(a).set_value(formatNumber(roundMm(v / kFrPxPerMm + offsetMm) * kFrPxPerMm, separator_)
+            c.attribute(a).set_value(formatNumber(unitsFromMm(roundMm(mmFromUnits(v) + offsetMm)), separator_)
                                          .toLatin1()
                                          .constData());
         }
@@ -628,7 +628,7 @@ void DesignDocument::setFont(const QStringList& keys, const FontSpec& f) {
         setAttr(i.node, "Font.Color", QString::number(toTColor(f.color)), merge);
         setAttr(i.node, "Font.Height", QString::number(f.height), merge);
         setAttr(i.node, "Font.Name", f.name, merge);
-        setAttr(i.node, "Font.Style", QString::number(f.style), merge);
+        setAttr(i.node, "Font.Style", QString::number(f.style.toInt()), merge);
         setAttr(i.node, "ParentFont", QStringLiteral("False"), merge);
     }
     commit();
@@ -667,7 +667,7 @@ void DesignDocument::setFrame(const QStringList& keys, const FrameSpec& f) {
             continue;
         // Shapes draw their whole outline from the frame's colour and width; their sides mean nothing.
         if (i.object.kind != ObjectKind::Shape && i.object.kind != ObjectKind::Line)
-            setAttr(i.node, "Frame.Typ", QString::number(f.sides), merge);
+            setAttr(i.node, "Frame.Typ", QString::number(f.sides.toInt()), merge);
         setAttr(i.node, "Frame.Color", QString::number(toTColor(f.color)), merge, "0");
         if (std::abs(f.width - 1) > 1e-9 || i.node.attribute("Frame.Width"))
             setNumber(i.node, "Frame.Width", f.width, merge);

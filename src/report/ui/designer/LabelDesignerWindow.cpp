@@ -109,13 +109,14 @@ QAction* makeAction(QWidget* owner, const QString& text, const QKeySequence& key
 
 } // namespace
 
-LabelDesignerWindow::LabelDesignerWindow(const QString& path, platform::Dialogs& dialogs,
-                                         ValueFor valueFor, QWidget* parent)
+LabelDesignerWindow::LabelDesignerWindow(const QString& path, platform::Dialogs& dialogs, ValueFor valueFor,
+                                         QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), valueFor_(std::move(valueFor)), path_(path) {
     QFile file(path);
     if (!path.isEmpty() && file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
-            throw platform::AppError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+            throw platform::AppError(
+                QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
         doc_.load(file.readAll(), QFileInfo(path).fileName());
     } else {
         newDesign_ = true;
@@ -340,7 +341,7 @@ void LabelDesignerWindow::zoomToFit() {
     const PaperSettings p = doc_.paper();
     const QSize room = scroll_->viewport()->size() - QSize(60, 60);
     const double perMm = qMin(room.width() / p.width, room.height() / p.height);
-    setZoom(qBound(0.25, perMm * 25.4 / 96.0, 8.0));
+    setZoom(qBound(0.25, dpiFromPixelsPerMm(perMm) / 96.0, 8.0));
 }
 
 void LabelDesignerWindow::showEvent(QShowEvent* e) {
@@ -377,7 +378,7 @@ void LabelDesignerWindow::updateState() {
 
 QString LabelDesignerWindow::addObject(NewObjectKind kind) {
     const QRectF area = doc_.printableArea();
-    const QRectF areaMm(area.topLeft() / kFrPxPerMm, area.size() / kFrPxPerMm);
+    const QRectF areaMm(mmFromUnits(area.topLeft()), mmFromUnits(area.size()));
     QSizeF size;
     switch (kind) {
     case NewObjectKind::Text:

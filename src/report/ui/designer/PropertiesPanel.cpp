@@ -24,6 +24,10 @@ namespace tavrel::report {
 
 namespace {
 
+// The frame's side check boxes, in the order they are laid out.
+constexpr FrameSide kFrameSideOrder[] = {FrameSide::Left, FrameSide::Right, FrameSide::Top,
+                                         FrameSide::Bottom};
+
 QDoubleSpinBox* mmBox(QWidget* parent, double min) {
     auto* box = new QDoubleSpinBox(parent);
     box->setRange(min, 2000);
@@ -370,8 +374,10 @@ void PropertiesPanel::applyFont() {
     if (fontName_->currentFont().family() != shownFamily_)
         f.name = fontName_->currentFont().family();
     f.height = -int(std::lround(fontSize_->value() * 96.0 / 72.0));
-    f.style = (f.style & ~7) | (bold_->isChecked() ? 1 : 0) | (italic_->isChecked() ? 2 : 0) |
-              (underline_->isChecked() ? 4 : 0);
+    // Strike-out has no control here; it stays as the template has it.
+    f.style.setFlag(FontStyle::Bold, bold_->isChecked());
+    f.style.setFlag(FontStyle::Italic, italic_->isChecked());
+    f.style.setFlag(FontStyle::Underline, underline_->isChecked());
     doc_.setFont(keys(), f);
 }
 
@@ -380,8 +386,9 @@ void PropertiesPanel::applyFrame() {
     if (updating_ || !item)
         return;
     FrameSpec f = item->object.frame;
-    f.sides = (frameSides_[0]->isChecked() ? 1 : 0) | (frameSides_[1]->isChecked() ? 2 : 0) |
-              (frameSides_[2]->isChecked() ? 4 : 0) | (frameSides_[3]->isChecked() ? 8 : 0);
+    f.sides = {};
+    for (int i = 0; i < 4; ++i)
+        f.sides.setFlag(kFrameSideOrder[i], frameSides_[i]->isChecked());
     f.width = frameWidth_->value();
     doc_.setFrame(keys(), f);
 }
@@ -452,9 +459,9 @@ void PropertiesPanel::refresh() {
         // Show the name the template asks for, even when the system draws it with a substitute.
         fontName_->setEditText(o.font.name);
         fontSize_->setValue(std::abs(o.font.height) * 72.0 / 96.0);
-        bold_->setChecked(o.font.style & 1);
-        italic_->setChecked(o.font.style & 2);
-        underline_->setChecked(o.font.style & 4);
+        bold_->setChecked(o.font.style.testFlag(FontStyle::Bold));
+        italic_->setChecked(o.font.style.testFlag(FontStyle::Italic));
+        underline_->setChecked(o.font.style.testFlag(FontStyle::Underline));
         showColor(fontColor_, o.font.color);
         hAlign_->setCurrentIndex(int(o.hAlign));
         vAlign_->setCurrentIndex(int(o.vAlign));
@@ -472,7 +479,7 @@ void PropertiesPanel::refresh() {
     const bool sides = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Picture;
     for (int i = 0; i < 4; ++i) {
         frameSides_[i]->setVisible(sides);
-        frameSides_[i]->setChecked(o.frame.sides & (1 << i));
+        frameSides_[i]->setChecked(o.frame.sides.testFlag(kFrameSideOrder[i]));
     }
     frameWidth_->setValue(o.frame.width);
     showColor(frameColor_, o.frame.color);
