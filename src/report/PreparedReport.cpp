@@ -1,4 +1,5 @@
 #include "report/PreparedReport.h"
+#include "report/MemoTags.h"
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,6 +54,15 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
         p.save();
         if (o.clipped)
             p.setClipRect(r, Qt::IntersectClip);
+        // Turned text is laid out in a box of its own, turned counter-clockwise about the
+        // object's centre: a quarter turn swaps the box's width and height.
+        QRectF box = r;
+        if (const int angle = ((o.rotation % 360) + 360) % 360) {
+            p.translate(r.center());
+            p.rotate(-angle);
+            const QSizeF size = angle == 90 || angle == 270 ? r.size().transposed() : r.size();
+            box = QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
+        }
         QString t = text;
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -76,13 +86,14 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
             option.setAlignment(Qt::AlignJustify);
             break;
         }
-        const double width = qMax(1.0, r.width() - 2 * o.gapX);
+        const double width = qMax(1.0, box.width() - 2 * o.gapX);
         std::vector<std::unique_ptr<QTextLayout>> layouts;
         double y = 0;
         bool firstLine = true;
-        for (const QString& paragraph : t.split(QLatin1Char('\n'))) {
-            auto layout = std::make_unique<QTextLayout>(paragraph, font);
+        for (const MemoParagraph& paragraph : memoParagraphs(t, o.allowHtmlTags)) {
+            auto layout = std::make_unique<QTextLayout>(paragraph.text, font);
             layout->setTextOption(option);
+            layout->setFormats(paragraph.formats);
             layout->beginLayout();
             for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
                 if (!firstLine)
@@ -95,14 +106,14 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
             layout->endLayout();
             layouts.push_back(std::move(layout));
         }
-        double top = r.top() + o.gapY;
+        double top = box.top() + o.gapY;
         if (o.vAlign == VAlign::Bottom)
-            top = r.bottom() - o.gapY - y;
+            top = box.bottom() - o.gapY - y;
         else if (o.vAlign == VAlign::Center)
-            top = r.top() + (r.height() - y) / 2;
+            top = box.top() + (box.height() - y) / 2;
         p.setPen(o.font.color);
         for (const auto& layout : layouts)
-            layout->draw(&p, QPointF(r.left() + o.gapX, top));
+            layout->draw(&p, QPointF(box.left() + o.gapX, top));
         p.restore();
     }
     drawFrame(p, r, o.frame);
@@ -292,6 +303,10 @@ void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double 
             break;
         case ObjectKind::Shape:
             drawShape(painter, po.object);
+            break;
+        case ObjectKind::Barcode:
+            paintBarcode(painter, po.object, po.symbol.get(), po.text);
+            drawFrame(painter, po.object.rect.normalized(), po.object.frame);
             break;
         case ObjectKind::Other:
             break;

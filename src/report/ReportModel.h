@@ -12,7 +12,7 @@
 
 namespace tavrel::report {
 
-enum class ObjectKind { Memo, Picture, Line, Shape, Other };
+enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Other };
 enum class HAlign { Left, Right, Center, Block };
 enum class VAlign { Top, Bottom, Center };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
@@ -50,6 +50,26 @@ struct FrameSpec {
     bool operator==(const FrameSpec&) const = default;
 };
 
+// What a barcode object (TfrxBarCodeView, TfrxBarcode2DView) says about its symbol.
+struct BarcodeSpec {
+    bool twoD = false;
+    QString barType;    // bcCode128, bcCodeDataMatrix, ...
+    QString expression; // evaluated without brackets, e.g. <MyFullKiz>; empty: the literal text
+    QString text;       // the literal data (Text, or HexData decoded)
+    bool calcCheckSum = false;
+    bool showText = true;
+    double zoom = 1;
+    double quietZone = 0; // modules of white kept on each side
+    // DataMatrix and the other 2-D kinds.
+    QString symbolSize = QStringLiteral("AutoSize");
+    QString encoding = QStringLiteral("Auto");
+    int codePage = 0;
+    bool gs1Rule = false;
+    QString errorLevel; // QR
+    QString errorText;  // printed instead of a symbol whose data cannot be encoded
+    bool operator==(const BarcodeSpec&) const = default;
+};
+
 // One object of a page or band, with the properties the engine draws. Everything else about
 // it stays in the template's XML.
 struct ReportObject {
@@ -74,6 +94,8 @@ struct ReportObject {
     double gapX = 2;
     double gapY = 1;
     double lineSpacing = 2;
+    int rotation = 0; // degrees, counter-clockwise (text and barcodes)
+    bool allowHtmlTags = false;
 
     // Pictures.
     PictureData picture;
@@ -88,6 +110,9 @@ struct ReportObject {
     bool diagonal = false;
     ShapeKind shape = ShapeKind::Rectangle;
     double curve = 0;
+
+    // Barcodes.
+    BarcodeSpec barcode;
 
     pugi::xml_node node; // where the object lives in the template's XML
 
@@ -159,6 +184,7 @@ class ReportTemplate {
     void buildPage(pugi::xml_node node);
     ReportObject buildObject(pugi::xml_node node, const FontSpec& parentFont) const;
     FontSpec readFont(pugi::xml_node node, const FontSpec& parentFont) const;
+    void readBarcode(pugi::xml_node node, const FontSpec& parentFont, ReportObject& o) const;
     FrameSpec readFrame(pugi::xml_node node) const;
     void readVariables(pugi::xml_node root);
 

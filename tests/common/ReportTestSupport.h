@@ -18,6 +18,15 @@ void writeKizBmp(const QString& path, const QString& code);
 // The first DataMatrix ZXing-C++ finds in an image, or none.
 std::optional<QString> decodeDataMatrix(const QImage& image);
 
+// Any barcode ZXing-C++ finds in an image: its text, its symbology identifier ("]d2", "]C0"…)
+// and ZXing's name of its format.
+struct DecodedBarcode {
+    QString text;
+    QString symbologyId;
+    QString format;
+};
+std::optional<DecodedBarcode> decodeBarcode(const QImage& image);
+
 // The black module grid found inside `area` of a rendered page: the symbol's bounding box and
 // the lengths of the alternating runs of its top timing row and right timing column.
 struct SymbolGrid {

@@ -197,6 +197,36 @@ void DesignCanvas::paintOverlay(QPainter& p, const DesignItem& item) const {
     }
 }
 
+namespace {
+
+// Data that shows what a barcode kind looks like while its real data is an expression.
+QString sampleData(const QString& barType) {
+    if (barType == QLatin1String("bcCodeEAN13"))
+        return QStringLiteral("460123456789");
+    if (barType == QLatin1String("bcCodeEAN8"))
+        return QStringLiteral("4601234");
+    if (barType.startsWith(QLatin1String("bcCodeUPC")))
+        return QStringLiteral("01234567890");
+    if (barType.contains(QLatin1String("EAN128")) || barType.contains(QLatin1String("GS1")))
+        return QStringLiteral("(01)04601234567893");
+    if (barType == QLatin1String("bcCodeDataMatrix"))
+        return QStringLiteral("&1;0104601234567893215ABCDEFGHIJKL&1;93ABCD");
+    return QStringLiteral("12345678");
+}
+
+} // namespace
+
+// A barcode on the design page: its own text when it has one, else a sample of its kind.
+std::shared_ptr<const BarcodeSymbol> DesignCanvas::designSymbol(const ReportObject& o, QString* errorText) const {
+    const QString data = o.barcode.expression.trimmed().isEmpty() ? o.barcode.text : sampleData(o.barcode.barType);
+    try {
+        return std::make_shared<const BarcodeSymbol>(encodeBarcode(o.barcode, data));
+    } catch (const BarcodeError& e) {
+        *errorText = e.reason;
+        return nullptr;
+    }
+}
+
 void DesignCanvas::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0x6B, 0x72, 0x7C));
@@ -221,8 +251,10 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     for (const DesignItem& i : doc_.items()) {
         if (i.object.kind == ObjectKind::Other)
             continue;
-        PreparedObject po{i.object, i.object.text};
+        PreparedObject po{i.object, i.object.text, nullptr};
         po.object.rect = i.paperRect();
+        if (i.object.kind == ObjectKind::Barcode)
+            po.symbol = designSymbol(i.object, &po.text);
         page.objects.push_back(std::move(po));
     }
     design.pages.push_back(std::move(page));

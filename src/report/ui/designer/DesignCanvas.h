@@ -1,5 +1,7 @@
 #pragma once
+#include "report/BarcodeObject.h"
 #include "report/ui/designer/DesignDocument.h"
+#include <memory>
 #include <QStringList>
 #include <QWidget>
 
@@ -56,6 +58,7 @@ class DesignCanvas : public QWidget {
     QRectF screenRect(const DesignItem& item) const;
     std::vector<QRectF> handles(const QRectF& screen) const;
     void paintOverlay(QPainter& p, const DesignItem& item) const;
+    std::shared_ptr<const BarcodeSymbol> designSymbol(const ReportObject& o, QString* errorText) const;
     void paintGrid(QPainter& p, const QRectF& paper) const;
     double snap(double mm) const;
 

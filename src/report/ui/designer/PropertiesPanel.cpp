@@ -48,6 +48,10 @@ QString kindName(const ReportObject& o) {
         return QStringLiteral("Линия");
     case ObjectKind::Shape:
         return o.shape == ShapeKind::Ellipse ? QStringLiteral("Эллипс") : QStringLiteral("Фигура");
+    case ObjectKind::Barcode:
+        return QStringLiteral("%1 (%2)").arg(o.barcode.twoD ? QStringLiteral("Двумерный штрихкод")
+                                                            : QStringLiteral("Штрихкод"),
+                                             o.barcode.barType);
     case ObjectKind::Other:
         break;
     }
