@@ -457,6 +457,8 @@ void paintBarcode(QPainter& p, const ReportObject& o, const BarcodeSymbol* symbo
 
     if (textHeight > 0) {
         p.save();
+        p.resetTransform();
+        p.setClipRect(box, Qt::IntersectClip); // a long text ends at the object's edge
         p.setTransform(frameTransform(box, turn));
         p.setPen(o.font.color.isValid() ? o.font.color : QColor(Qt::black));
         p.setFont(deviceFont(o.font, fontPixels));

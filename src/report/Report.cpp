@@ -104,9 +104,10 @@ PrintBackend& Report::backend() const {
 void Report::warnUndrawable(const PreparedReport& pages) const {
     if (!dialogs_ || pages.undrawable.isEmpty())
         return;
-    dialogs_->warning(QStringLiteral("В шаблоне %1 есть объекты, которые программа не умеет печатать; на этикетке "
-                                     "их не будет: %2")
-                          .arg(jobTitle(), pages.undrawable.join(QLatin1String(", "))));
+    dialogs_->warning(
+        QStringLiteral("В шаблоне %1 есть объекты, которые программа не умеет печатать; на этикетке "
+                       "их не будет: %2")
+            .arg(jobTitle(), pages.undrawable.join(QLatin1String(", "))));
 }
 
 Report::PrintResult Report::print() {

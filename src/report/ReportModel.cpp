@@ -406,7 +406,8 @@ void ReportTemplate::readBarcode(pugi::xml_node node, const FontSpec& parentFont
     const Fr3Document& d = document_;
     BarcodeSpec& b = o.barcode;
     b.twoD = std::strcmp(node.name(), "TfrxBarcode2DView") == 0;
-    b.barType = d.text(node, "BarType", b.twoD ? QStringLiteral("bcCodePDF417") : QStringLiteral("bcCode_2_5_interleaved"));
+    b.barType = d.text(node, "BarType",
+                       b.twoD ? QStringLiteral("bcCodePDF417") : QStringLiteral("bcCode_2_5_interleaved"));
     b.expression = d.text(node, "Expression");
     b.text = d.has(node, "HexData") ? fromUtf16Hex(node.attribute("HexData").value()) : d.text(node, "Text");
     b.calcCheckSum = d.boolean(node, "CalcCheckSum", false);

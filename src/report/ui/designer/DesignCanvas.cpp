@@ -217,8 +217,10 @@ QString sampleData(const QString& barType) {
 } // namespace
 
 // A barcode on the design page: its own text when it has one, else a sample of its kind.
-std::shared_ptr<const BarcodeSymbol> DesignCanvas::designSymbol(const ReportObject& o, QString* errorText) const {
-    const QString data = o.barcode.expression.trimmed().isEmpty() ? o.barcode.text : sampleData(o.barcode.barType);
+std::shared_ptr<const BarcodeSymbol> DesignCanvas::designSymbol(const ReportObject& o,
+                                                                QString* errorText) const {
+    const QString data =
+        o.barcode.expression.trimmed().isEmpty() ? o.barcode.text : sampleData(o.barcode.barType);
     try {
         return std::make_shared<const BarcodeSymbol>(encodeBarcode(o.barcode, data));
     } catch (const BarcodeError& e) {

@@ -1,9 +1,9 @@
 #pragma once
 #include "report/BarcodeObject.h"
 #include "report/ui/designer/DesignDocument.h"
-#include <memory>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 namespace tavrel::report {
 
