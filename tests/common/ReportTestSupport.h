@@ -46,9 +46,12 @@ QSizeF pdfPageSizeMm(const QString& pdf);
 
 // Readable failure messages for Qt texts.
 #include <ostream>
+#ifndef TAVREL_QSTRING_PRINTTO
+#define TAVREL_QSTRING_PRINTTO
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
+#endif
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
 }

@@ -351,6 +351,12 @@ QString DesignDocument::addObject(NewObjectKind kind, const QRectF& rectMm) {
     case NewObjectKind::Ellipse:
         cls = "TfrxShapeView", prefix = QStringLiteral("Shape");
         break;
+    case NewObjectKind::Barcode:
+        cls = "TfrxBarCodeView", prefix = QStringLiteral("BarCode");
+        break;
+    case NewObjectKind::Barcode2D:
+        cls = "TfrxBarcode2DView", prefix = QStringLiteral("Barcode2D");
+        break;
     }
     checkpoint({});
     const QString name = freeName(prefix);
@@ -393,6 +399,33 @@ QString DesignDocument::addObject(NewObjectKind kind, const QRectF& rectMm) {
     case NewObjectKind::Ellipse:
         set("Frame.Typ", QStringLiteral("0"));
         set("Shape", QStringLiteral("skEllipse"));
+        break;
+    case NewObjectKind::Barcode: // a product barcode, Code 128 until another kind is chosen
+        set("BarType", QStringLiteral("bcCode128"));
+        set("Expression", QString());
+        set("HAlign", QStringLiteral("haCenter"));
+        set("Rotation", QStringLiteral("0"));
+        set("ShowText", QStringLiteral("True"));
+        set("Text", QString());
+        set("Zoom", QStringLiteral("1"));
+        set("Font.Charset", QStringLiteral("1"));
+        set("Font.Color", QStringLiteral("0"));
+        set("Font.Height", QStringLiteral("-11"));
+        set("Font.Name", QStringLiteral("Arial"));
+        set("Font.Style", QStringLiteral("0"));
+        break;
+    case NewObjectKind::Barcode2D: // the marking code: GS1 DataMatrix from its (AI)value text
+        set("BarType", QStringLiteral("bcCodeDataMatrix"));
+        set("BarProperties.CodePage", QStringLiteral("1251"));
+        set("BarProperties.SymbolSize", QStringLiteral("AutoSize"));
+        set("BarProperties.Encoding", QStringLiteral("Auto"));
+        set("BarProperties.GS1Rule", QStringLiteral("True"));
+        set("Expression", QString());
+        set("Rotation", QStringLiteral("0"));
+        set("ShowText", QStringLiteral("False"));
+        set("Text", QString());
+        set("Zoom", QStringLiteral("1"));
+        set("QuietZone", QStringLiteral("1"));
         break;
     }
     commit();
@@ -656,6 +689,58 @@ void DesignDocument::setWordWrap(const QStringList& keys, bool wrap) {
     for (pugi::xml_node n : nodes(keys)) {
         if (std::strcmp(n.name(), "TfrxMemoView") == 0 || std::strcmp(n.name(), "TfrxSysMemoView") == 0)
             setAttr(n, "WordWrap", wrap ? QStringLiteral("True") : QStringLiteral("False"), {}, "True");
+    }
+    commit();
+}
+
+void DesignDocument::setRotation(const QStringList& keys, int degrees) {
+    for (const DesignItem& i : items_) {
+        if (keys.contains(i.key) &&
+            (i.object.kind == ObjectKind::Memo || i.object.kind == ObjectKind::Barcode))
+            setAttr(i.node, "Rotation", QString::number(((degrees % 360) + 360) % 360), {}, "0");
+    }
+    commit();
+}
+
+void DesignDocument::setBarType(const QStringList& keys, const QString& barType) {
+    const bool twoD = barType == QLatin1String("bcCodeDataMatrix") || barType == QLatin1String("bcCodeQR") ||
+                      barType == QLatin1String("bcCodePDF417") || barType == QLatin1String("bcCodeAztec");
+    for (const DesignItem& i : items_) {
+        if (keys.contains(i.key) && i.object.kind == ObjectKind::Barcode && i.object.barcode.twoD == twoD)
+            setAttr(i.node, "BarType", barType, {});
+    }
+    commit();
+}
+
+void DesignDocument::setBarcodeData(const QStringList& keys, const QString& expression, const QString& text) {
+    for (const DesignItem& i : items_) {
+        if (!keys.contains(i.key) || i.object.kind != ObjectKind::Barcode)
+            continue;
+        const QString merge = QStringLiteral("barcode-data:") + i.key;
+        setAttr(i.node, "Expression", expression, merge, "");
+        if (i.node.attribute("HexData")) {
+            QByteArray hex(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            setAttr(i.node, "HexData", QString::fromLatin1(hex.toHex().toUpper()), merge);
+        } else {
+            setAttr(i.node, "Text", text, merge, "");
+        }
+    }
+    commit();
+}
+
+void DesignDocument::setBarcodeShowText(const QStringList& keys, bool show) {
+    for (const DesignItem& i : items_) {
+        if (keys.contains(i.key) && i.object.kind == ObjectKind::Barcode)
+            setAttr(i.node, "ShowText", show ? QStringLiteral("True") : QStringLiteral("False"), {}, "True");
+    }
+    commit();
+}
+
+void DesignDocument::setBarcodeGs1(const QStringList& keys, bool gs1) {
+    for (const DesignItem& i : items_) {
+        if (keys.contains(i.key) && i.object.kind == ObjectKind::Barcode && i.object.barcode.twoD)
+            setAttr(i.node, "BarProperties.GS1Rule", gs1 ? QStringLiteral("True") : QStringLiteral("False"),
+                    {}, "False");
     }
     commit();
 }

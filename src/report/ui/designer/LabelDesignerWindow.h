@@ -17,6 +17,8 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 
+class QListWidget;
+
 namespace tavrel::report {
 
 // The label designer: the page with its objects in the middle, the properties of the selected
@@ -35,6 +37,8 @@ class LabelDesignerWindow : public QDialog {
     DesignCanvas* canvas() const { return canvas_; }
     PropertiesPanel* properties() const { return properties_; }
     PagePanel* pagePanel() const { return pagePanel_; }
+    // Every object of the page by name and kind, unknown kinds too; choosing one selects it.
+    QListWidget* objectList() const { return objectList_; }
     QString path() const { return path_; }
     bool isNewDesign() const { return newDesign_; }
 
@@ -80,6 +84,9 @@ class LabelDesignerWindow : public QDialog {
     PagePanel* pagePanel_ = nullptr;
     QComboBox* zoomBox_ = nullptr;
     QLabel* position_ = nullptr;
+    QListWidget* objectList_ = nullptr;
+    bool fillingList_ = false;
+    void fillObjectList();
     QLabel* selectionInfo_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;

@@ -38,6 +38,28 @@ QDoubleSpinBox* mmBox(QWidget* parent, double min) {
     return box;
 }
 
+// The barcode kinds the designer offers, by the template's BarType names.
+struct BarTypeName {
+    const char* barType;
+    const char* shown;
+};
+constexpr BarTypeName kBarTypes1D[] = {{"bcCode128", "Code 128"},
+                                       {"bcCode128A", "Code 128 A"},
+                                       {"bcCode128B", "Code 128 B"},
+                                       {"bcCode128C", "Code 128 C"},
+                                       {"bcCodeEAN128", "GS1-128 (EAN-128)"},
+                                       {"bcCodeEAN13", "EAN-13"},
+                                       {"bcCodeEAN8", "EAN-8"},
+                                       {"bcCodeUPC_A", "UPC-A"},
+                                       {"bcCode39", "Code 39"},
+                                       {"bcCode_2_5_interleaved", "Interleaved 2 of 5"},
+                                       {"bcCode93", "Code 93"},
+                                       {"bcCodeCodabar", "Codabar"}};
+constexpr BarTypeName kBarTypes2D[] = {{"bcCodeDataMatrix", "DataMatrix"},
+                                       {"bcCodeQR", "QR"},
+                                       {"bcCodePDF417", "PDF417"},
+                                       {"bcCodeAztec", "Aztec"}};
+
 QString kindName(const ReportObject& o) {
     switch (o.kind) {
     case ObjectKind::Memo:
@@ -86,6 +108,19 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, DesignCanvas& canvas,
         QStringLiteral("Имя объекта в шаблоне; рисунок с кодом DataMatrix называется Picture1"));
     gf->addRow(QStringLiteral("Вид:"), kind_);
     gf->addRow(QStringLiteral("Имя:"), name_);
+    rotation_ = new QComboBox(general);
+    rotation_->setEditable(true);
+    rotation_->setAccessibleName(QStringLiteral("Поворот"));
+    rotation_->setToolTip(QStringLiteral("Угол поворота против часовой стрелки, в градусах"));
+    for (int degrees : {0, 90, 180, 270})
+        rotation_->addItem(QString::number(degrees));
+    gf->addRow(QStringLiteral("Поворот:"), rotation_);
+    connect(rotation_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        bool ok = false;
+        const int degrees = text.trimmed().toInt(&ok);
+        if (!updating_ && ok)
+            doc_.setRotation(keys(), degrees);
+    });
     connect(name_, &QLineEdit::editingFinished, this, &PropertiesPanel::applyName);
     layout->addWidget(general);
 
@@ -230,6 +265,42 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, DesignCanvas& canvas,
             doc_.setDiagonal(keys(), on);
     });
     layout->addWidget(lineGroup_);
+
+    // Barcodes.
+    barcodeGroup_ = new QGroupBox(QStringLiteral("Штрихкод"), body_);
+    auto* barForm = new QFormLayout(barcodeGroup_);
+    barType_ = new QComboBox(barcodeGroup_);
+    barType_->setAccessibleName(QStringLiteral("Вид штрихкода"));
+    barForm->addRow(QStringLiteral("Вид:"), barType_);
+    barExpression_ = new QComboBox(barcodeGroup_);
+    barExpression_->setEditable(true);
+    barExpression_->setAccessibleName(QStringLiteral("Данные из переменной"));
+    barExpression_->setToolTip(
+        QStringLiteral("Выражение без квадратных скобок, например <MyFullKiz>; пустое — "
+                       "печатается текст ниже"));
+    barForm->addRow(QStringLiteral("Переменная:"), barExpression_);
+    barText_ = new QLineEdit(barcodeGroup_);
+    barText_->setAccessibleName(QStringLiteral("Текст штрихкода"));
+    barForm->addRow(QStringLiteral("Текст:"), barText_);
+    barShowText_ = new QCheckBox(QStringLiteral("Показывать текст под кодом"), barcodeGroup_);
+    barForm->addRow(QString(), barShowText_);
+    barGs1_ = new QCheckBox(QStringLiteral("GS1: данные вида (01)…(21)…"), barcodeGroup_);
+    barForm->addRow(QString(), barGs1_);
+    connect(barType_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!updating_)
+            doc_.setBarType(keys(), barType_->currentData().toString());
+    });
+    connect(barExpression_, &QComboBox::currentTextChanged, this, &PropertiesPanel::applyBarcodeData);
+    connect(barText_, &QLineEdit::textEdited, this, &PropertiesPanel::applyBarcodeData);
+    connect(barShowText_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!updating_)
+            doc_.setBarcodeShowText(keys(), on);
+    });
+    connect(barGs1_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!updating_)
+            doc_.setBarcodeGs1(keys(), on);
+    });
+    layout->addWidget(barcodeGroup_);
 
     // Frame.
     frameGroup_ = new QGroupBox(QStringLiteral("Рамка и линия"), body_);
@@ -433,6 +504,25 @@ void PropertiesPanel::showColor(QToolButton* button, const QColor& color) {
     button->setIconSize(swatch.size());
 }
 
+void PropertiesPanel::fillBarTypes(bool twoD) {
+    if (barType_->count() > 0 && barTypesTwoD_ == twoD)
+        return;
+    barTypesTwoD_ = twoD;
+    barType_->clear();
+    if (twoD) {
+        for (const BarTypeName& t : kBarTypes2D)
+            barType_->addItem(QString::fromUtf8(t.shown), QString::fromLatin1(t.barType));
+    } else {
+        for (const BarTypeName& t : kBarTypes1D)
+            barType_->addItem(QString::fromUtf8(t.shown), QString::fromLatin1(t.barType));
+    }
+}
+
+void PropertiesPanel::applyBarcodeData() {
+    if (!updating_)
+        doc_.setBarcodeData(keys(), barExpression_->currentText().trimmed(), barText_->text());
+}
+
 void PropertiesPanel::refresh() {
     const DesignItem* item = primary();
     empty_->setVisible(!item);
@@ -452,6 +542,35 @@ void PropertiesPanel::refresh() {
     for (int i = 0; i < 4; ++i)
         geometry_[i]->setValue(values[i]);
     const bool memo = o.kind == ObjectKind::Memo;
+    const bool barcode = o.kind == ObjectKind::Barcode;
+    rotation_->setEnabled(memo || barcode);
+    if (rotation_->currentText() != QString::number(o.rotation))
+        rotation_->setEditText(QString::number(o.rotation));
+    barcodeGroup_->setVisible(barcode);
+    if (barcode) {
+        fillBarTypes(o.barcode.twoD);
+        int at = barType_->findData(o.barcode.barType);
+        if (at < 0) { // a kind the list lacks is still shown as it is
+            barType_->addItem(o.barcode.barType, o.barcode.barType);
+            at = barType_->count() - 1;
+        }
+        barType_->setCurrentIndex(at);
+        QStringList expressions{QString()};
+        for (const QString& v : labelVariableNames() + doc_.templateVariables())
+            expressions << QLatin1Char('<') + v + QLatin1Char('>');
+        expressions.removeDuplicates();
+        if (barExpression_->count() != expressions.size()) {
+            barExpression_->clear();
+            barExpression_->addItems(expressions);
+        }
+        if (barExpression_->currentText() != o.barcode.expression)
+            barExpression_->setEditText(o.barcode.expression);
+        if (barText_->text() != o.barcode.text)
+            barText_->setText(o.barcode.text);
+        barShowText_->setChecked(o.barcode.showText);
+        barGs1_->setVisible(o.barcode.barType == QLatin1String("bcCodeDataMatrix"));
+        barGs1_->setChecked(o.barcode.gs1Rule);
+    }
     textGroup_->setVisible(memo);
     if (memo) {
         QString t = o.text;
