@@ -409,10 +409,14 @@ void paintBarcode(QPainter& p, const ReportObject& o, const BarcodeSymbol* symbo
     }
     const BarcodeSpec& spec = o.barcode;
     const QRectF deviceBox = p.worldTransform().mapRect(o.rect.normalized());
+    constexpr double kLargest = 1e7; // device pixels; a larger box is a broken template
+    if (!(std::abs(deviceBox.left()) < kLargest && std::abs(deviceBox.top()) < kLargest &&
+          deviceBox.width() < kLargest && deviceBox.height() < kLargest))
+        return;
     const double unitScale = std::hypot(p.worldTransform().m11(), p.worldTransform().m12());
     const QRect box(int(std::lround(deviceBox.left())), int(std::lround(deviceBox.top())),
                     int(std::floor(deviceBox.width() + 1e-6)), int(std::floor(deviceBox.height() + 1e-6)));
-    const int turn = ((((o.rotation + 45) / 90) % 4) + 4) % 4;
+    const int turn = int(((std::lround(o.rotation / 90.0) % 4) + 4) % 4); // quarter turns only
     const QSize frame = turn % 2 ? QSize(box.height(), box.width()) : box.size();
 
     const QImage& m = symbol->modules;
