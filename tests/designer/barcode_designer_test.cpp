@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,4 +110,45 @@ TEST(BarcodeDesigner, ThePreviewShowsTheDataMatrixPictureOfTheLastPrintNotTheSto
     auto w = f.open(QStringLiteral("super_sticker.fr3"));
     const PreparedReport pages = w->preparePreview();
     EXPECT_EQ(decodeDataMatrix(pages.renderImage(0, 300)), code);
+}
+
+TEST(BarcodeDesigner, WithDrawingOnTheAddButtonsArmThePageAndTheObjectIsDrawnWithTheMouse) {
+    DesignerFixture f;
+    auto w = f.openFixture();
+    w->show();
+    DesignCanvas* canvas = w->canvas();
+    QAction* add2D = nullptr;
+    for (QAction* a : w->actions()) {
+        if (a->text() == QStringLiteral("Двумерный штрихкод"))
+            add2D = a;
+    }
+    ASSERT_NE(add2D, nullptr);
+    const size_t before = w->document().items().size();
+
+    w->drawWithMouseAction()->setChecked(true);
+    add2D->trigger();
+    EXPECT_EQ(w->document().items().size(), before); // nothing yet: the page waits for the mouse
+    const QPoint from = canvas->toScreen(QPointF(4, 6)).toPoint();
+    const QPoint to = canvas->toScreen(QPointF(24, 26)).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, (from + to) / 2);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+
+    ASSERT_EQ(w->document().items().size(), before + 1);
+    ASSERT_EQ(canvas->selection().size(), 1);
+    const DesignItem* drawn = w->document().item(canvas->selection().front());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(drawn->object.barcode.twoD);
+    const QRectF r = drawn->rectMm();
+    EXPECT_NEAR(r.x(), 4, 0.01);
+    EXPECT_NEAR(r.y(), 6, 0.01);
+    EXPECT_NEAR(r.width(), 20, 0.01);
+    EXPECT_NEAR(r.height(), 20, 0.01);
+    EXPECT_FALSE(canvas->isDrawingArmed());
+
+    // Without drawing, a button inserts at once, as before.
+    w->drawWithMouseAction()->setChecked(false);
+    add2D->trigger();
+    EXPECT_EQ(w->document().items().size(), before + 2);
 }

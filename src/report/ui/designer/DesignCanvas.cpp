@@ -291,7 +291,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
         }
         p.setBrush(Qt::NoBrush);
     }
-    if (drag_ == Drag::Band) {
+    if (drag_ == Drag::Band || drag_ == Drag::Draw) {
         p.setPen(QPen(kSelection, 1, Qt::DashLine));
         p.setBrush(QColor(0x1E, 0x6F, 0xD9, 40));
         p.drawRect(QRectF(pressAt_, bandTo_).normalized());
@@ -305,6 +305,11 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e) {
     pressAt_ = e->position();
     dragged_ = false;
     ++dragNumber_;
+    if (armed_) {
+        drag_ = Drag::Draw;
+        bandTo_ = pressAt_;
+        return;
+    }
     handle_ = handleAt(pressAt_);
     const bool toggle = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     if (handle_ >= 0) {
@@ -336,6 +341,31 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e) {
     }
 }
 
+void DesignCanvas::finishDrawing(QPointF releasedAt) {
+    const NewObjectKind kind = *armed_;
+    armed_.reset();
+    unsetCursor();
+    const QPointF from = toPaperMm(pressAt_), to = toPaperMm(releasedAt);
+    QRectF r(QPointF(snap(from.x()), snap(from.y())), QPointF(snap(to.x()), snap(to.y())));
+    r = r.normalized();
+    if (!dragged_ || r.width() < 1) { // a click: the kind's usual size from there
+        const bool line = kind == NewObjectKind::Line;
+        const QSizeF size = kind == NewObjectKind::Barcode     ? QSizeF(40, 15)
+                            : kind == NewObjectKind::Barcode2D ? QSizeF(20, 20)
+                            : line                             ? QSizeF(30, 0)
+                                                               : QSizeF(30, 6);
+        r = QRectF(r.topLeft(), size);
+    }
+    if (kind == NewObjectKind::Line)
+        r.setHeight(0);
+    else
+        r.setHeight(qMax(r.height(), 1.0));
+    const QString key = doc_.addObject(kind, r);
+    if (!key.isEmpty())
+        setSelection({key});
+    update();
+}
+
 void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
     emit cursorMoved(toPaperMm(e->position()));
     if (drag_ == Drag::None) {
@@ -351,7 +381,7 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
         return;
     dragged_ = true;
     const QString merge = QStringLiteral("drag:%1").arg(dragNumber_);
-    if (drag_ == Drag::Band) {
+    if (drag_ == Drag::Band || drag_ == Drag::Draw) {
         bandTo_ = e->position();
         update();
     } else if (drag_ == Drag::Move && !startRects_.empty()) {
@@ -385,6 +415,11 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
 void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
+    if (drag_ == Drag::Draw) {
+        drag_ = Drag::None;
+        finishDrawing(e->position());
+        return;
+    }
     if (drag_ == Drag::Band && dragged_) {
         const QRectF band = QRectF(pressAt_, e->position()).normalized();
         QStringList s =

@@ -202,7 +202,12 @@ void LabelDesignerWindow::buildActions() {
         QAction* act = makeAction(this, QString::fromUtf8(a.text), QKeySequence(), drawnIcon(a.glyph));
         act->setToolTip(QStringLiteral("Добавить: %1").arg(QString::fromUtf8(a.text).toLower()));
         const NewObjectKind kind = a.kind;
-        connect(act, &QAction::triggered, this, [this, kind] { addObject(kind); });
+        connect(act, &QAction::triggered, this, [this, kind] {
+            if (drawWithMouse_->isChecked())
+                canvas_->armDrawing(kind);
+            else
+                addObject(kind);
+        });
         addActions_ << act;
     }
     forward_ = makeAction(this, QStringLiteral("Переместить вперёд"), QKeySequence(QStringLiteral("Ctrl+]")),
@@ -215,6 +220,11 @@ void LabelDesignerWindow::buildActions() {
                        drawnIcon(Glyph::Back));
     gridAlign_ =
         makeAction(this, QStringLiteral("Выровнять по сетке"), QKeySequence(QStringLiteral("Ctrl+G")));
+    drawWithMouse_ = makeAction(this, QStringLiteral("Рисовать мышью"), QKeySequence());
+    drawWithMouse_->setCheckable(true);
+    drawWithMouse_->setToolTip(
+        QStringLiteral("Кнопка объекта не вставляет его сразу: объект рисуется на макете "
+                       "мышью"));
     snap_ = makeAction(this, QStringLiteral("Привязка к сетке 1 мм"), QKeySequence());
     snap_->setCheckable(true);
     snap_->setChecked(true);
@@ -263,6 +273,8 @@ void LabelDesignerWindow::buildLayout() {
     QMenu* objects = menu->addMenu(QStringLiteral("Объект"));
     QMenu* add = objects->addMenu(QStringLiteral("Добавить"));
     add->addActions(addActions_);
+    add->addSeparator();
+    add->addAction(drawWithMouse_);
     objects->addSeparator();
     objects->addActions({front_, forward_, backward_, back_});
     objects->addSeparator();
@@ -283,6 +295,7 @@ void LabelDesignerWindow::buildLayout() {
     auto* addLabel = new QLabel(QStringLiteral(" Добавить: "), tools);
     tools->addWidget(addLabel);
     tools->addActions(addActions_);
+    tools->addAction(drawWithMouse_);
     tools->addSeparator();
     tools->addActions({front_, forward_, backward_, back_, delete_});
     tools->addSeparator();

@@ -39,6 +39,8 @@ class LabelDesignerWindow : public QDialog {
     PagePanel* pagePanel() const { return pagePanel_; }
     // Every object of the page by name and kind, unknown kinds too; choosing one selects it.
     QListWidget* objectList() const { return objectList_; }
+    // When on, the add buttons arm the page: the object is then drawn there with the mouse.
+    QAction* drawWithMouseAction() const { return drawWithMouse_; }
     QString path() const { return path_; }
     bool isNewDesign() const { return newDesign_; }
 
@@ -95,6 +97,7 @@ class LabelDesignerWindow : public QDialog {
     QList<QAction*> addActions_;
     QAction* preview_ = nullptr;
     QAction* snap_ = nullptr;
+    QAction* drawWithMouse_ = nullptr;
     QAction* saveAs_ = nullptr;
     QAction* copy_ = nullptr;
     QAction* cut_ = nullptr;
