@@ -152,3 +152,23 @@ TEST(BarcodeDesigner, WithDrawingOnTheAddButtonsArmThePageAndTheObjectIsDrawnWit
     add2D->trigger();
     EXPECT_EQ(w->document().items().size(), before + 2);
 }
+
+TEST(BarcodeDesigner, TheTemplatesVariablesListIsEditedAndUndone) {
+    DesignerFixture f;
+    auto w = f.openFixture();
+    QPlainTextEdit* edit = w->pagePanel()->variablesEdit();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral(" MyVar\nShopName = 'Лавка'"));
+    const QByteArray before = w->document().bytes();
+
+    edit->setPlainText(QStringLiteral(" MyVar\nShopName = 'Лавка'\nPrice = '100 & 1'\n Other\nEmpty"));
+    w->pagePanel()->applyVariables();
+    const std::vector<ReportVariable>& v = w->document().view().variables();
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v[2], (ReportVariable{QStringLiteral("Price"), QStringLiteral("'100 & 1'")}));
+    EXPECT_TRUE(v[3].isCategory());
+    EXPECT_EQ(v[4], (ReportVariable{QStringLiteral("Empty"), std::nullopt}));
+    EXPECT_TRUE(w->document().bytes().contains("    <item Name=\"Price\" Value=\"'100 &#38; 1'\"/>\r\n"));
+
+    w->document().undo();
+    EXPECT_EQ(w->document().bytes(), before);
+}

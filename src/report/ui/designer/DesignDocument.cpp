@@ -295,6 +295,39 @@ void DesignDocument::setPaper(const PaperSettings& p) {
     commit();
 }
 
+bool DesignDocument::canEditVariables() const {
+    const pugi::xml_node root = xml_.root();
+    return root && (root.child("Variables") || root.attribute("PropData").empty());
+}
+
+void DesignDocument::setVariables(const std::vector<ReportVariable>& variables) {
+    if (!canEditVariables() || variables == view_.variables())
+        return;
+    checkpoint({});
+    pugi::xml_node root = xml_.root();
+    pugi::xml_node list = root.child("Variables");
+    if (variables.empty()) {
+        root.remove_child(list); // an empty list is not written at all
+    } else {
+        if (!list) {
+            // After the data sets, before the pages, as the designer writes it.
+            pugi::xml_node before = root.first_child();
+            while (before && std::strcmp(before.name(), "Datasets") == 0)
+                before = before.next_sibling();
+            list = before ? root.insert_child_before("Variables", before) : root.append_child("Variables");
+        }
+        while (list.first_child())
+            list.remove_child(list.first_child());
+        for (const ReportVariable& v : variables) {
+            pugi::xml_node item = list.append_child("item");
+            item.append_attribute("Name").set_value(Fr3Document::escape(v.name).constData());
+            if (v.value)
+                item.append_attribute("Value").set_value(Fr3Document::escape(*v.value).constData());
+        }
+    }
+    commit();
+}
+
 void DesignDocument::setPrintOptions(const PrintOptions& o) {
     const pugi::xml_node root = xml_.root();
     setAttr(root, "PrintOptions.Printer", o.printer, {}, "Default");

@@ -59,6 +59,10 @@ class DesignDocument : public QObject {
     // Page and print settings.
     void setPaper(const PaperSettings& paper);
     void setPrintOptions(const PrintOptions& options);
+    // The template's variables list (names with a leading blank are categories). Older files keep
+    // it inside the root's property data, which the designer leaves alone: there it cannot be edited.
+    bool canEditVariables() const;
+    void setVariables(const std::vector<ReportVariable>& variables);
 
     // Objects. Rectangles are in millimetres on the paper; keys as in DesignItem.
     QString addObject(NewObjectKind kind, const QRectF& rectMm);
