@@ -33,6 +33,7 @@ void Tmainform::setUpPrintStation(const Setup& setup) {
     if (!backend)
         backend = std::make_shared<report::QtPrintBackend>(this);
     rep1 = std::make_unique<print::ReportLabelEngine>(my_dir_, std::move(backend), *reportUi_);
+    rep1->report().setDialogs(dialogs_); // names template objects the engine cannot draw
     stationView_ = std::make_unique<StationWidgets>(*this);
     print::PrintStation::Setup s;
     s.table = table_;

@@ -10,7 +10,7 @@ namespace tavrel::report {
 namespace {
 
 QString px(double mm) {
-    QString s = QString::number(mm * kFrPxPerMm, 'f', 5);
+    QString s = QString::number(unitsFromMm(mm), 'f', 5);
     while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
         s.chop(1);
     return s;

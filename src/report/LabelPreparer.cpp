@@ -1,5 +1,6 @@
 #include "report/LabelPreparer.h"
 #include "platform/AppError.h"
+#include "report/BarcodeObject.h"
 #include "report/Expression.h"
 #include <QDateTime>
 
@@ -33,7 +34,7 @@ const ReportBand* firstBand(const ReportPage& page, BandKind kind) {
 // headers, master data rows, footers and summary down the page, the page footer at the
 // bottom, and a new page whenever the next band would not fit above the page footer.
 void layoutPage(const ReportPage& page, std::vector<PageLayout>& out) {
-    const double printableHeight = (page.paperHeight - page.topMargin - page.bottomMargin) * kFrPxPerMm;
+    const double printableHeight = unitsFromMm(page.paperHeight - page.topMargin - page.bottomMargin);
     const ReportBand* title = firstBand(page, BandKind::ReportTitle);
     const ReportBand* header = firstBand(page, BandKind::PageHeader);
     const ReportBand* pageFooter = firstBand(page, BandKind::PageFooter);
@@ -117,10 +118,10 @@ class Preparer {
             out.landscape = page.landscape;
             out.color = page.color;
             out.frame = page.frame;
-            const QPointF origin(page.leftMargin * kFrPxPerMm, page.topMargin * kFrPxPerMm);
+            const QPointF origin = unitsFromMm(QPointF(page.leftMargin, page.topMargin));
             out.printableArea =
-                QRectF(origin, QSizeF((page.paperWidth - page.leftMargin - page.rightMargin) * kFrPxPerMm,
-                                      (page.paperHeight - page.topMargin - page.bottomMargin) * kFrPxPerMm));
+                QRectF(origin, unitsFromMm(QSizeF(page.paperWidth - page.leftMargin - page.rightMargin,
+                                                  page.paperHeight - page.topMargin - page.bottomMargin)));
             line_ = 0;
             for (const ReportObject& o : page.objects)
                 add(out, o, origin);
@@ -131,6 +132,7 @@ class Preparer {
             }
             prepared.pages.push_back(std::move(out));
         }
+        prepared.undrawable = undrawable_;
         // Pictures last: the value callback may have replaced one while texts were evaluated.
         for (const PictureSource& p : pictures_)
             prepared.pages[p.page].objects[p.index].object.picture = p.source->picture;
@@ -139,17 +141,58 @@ class Preparer {
 
   private:
     void add(PreparedPage& page, const ReportObject& o, QPointF offset) {
-        if (!o.visible || o.kind == ObjectKind::Other)
+        if (!o.visible)
             return;
+        if (o.kind == ObjectKind::Other) {
+            noteUndrawable(o, o.className);
+            return;
+        }
+        if (o.kind == ObjectKind::Barcode && zintSymbology(o.barcode.barType) == 0) {
+            noteUndrawable(o, o.className + QLatin1Char(' ') + o.barcode.barType);
+            return;
+        }
         if (o.kind == ObjectKind::Picture)
             pictures_.push_back({size_t(pageNumber_ - 1), page.objects.size(), &o});
-        PreparedObject po{o, QString()};
+        PreparedObject po{o, QString(), nullptr};
         po.object.rect.translate(offset);
         if (o.kind == ObjectKind::Memo) {
             po.text = o.allowExpressions ? expand(o) : o.text;
             po.object.text = po.text;
         }
+        if (o.kind == ObjectKind::Barcode)
+            encode(po);
         page.objects.push_back(std::move(po));
+    }
+
+    void noteUndrawable(const ReportObject& o, const QString& kind) {
+        const QString entry = QStringLiteral("%1 (%2)").arg(o.name, kind);
+        if (!undrawable_.contains(entry))
+            undrawable_ << entry;
+    }
+
+    // A barcode's data comes from its expression (written without brackets), else its text.
+    void encode(PreparedObject& po) {
+        const ReportObject& o = po.object;
+        const BarcodeSpec& spec = o.barcode;
+        QString data = spec.text;
+        if (!spec.expression.trimmed().isEmpty()) {
+            try {
+                depth_ = 0;
+                data = evaluateExpression(spec.expression, [this](const QString& n) { return resolve(n); });
+            } catch (const ExpressionError& e) {
+                throw platform::AppError(QStringLiteral("Ошибка в выражении «%1» штрихкода %2: %3")
+                                             .arg(spec.expression, o.name, e.reason));
+            }
+        }
+        try {
+            po.symbol = std::make_shared<const BarcodeSymbol>(encodeBarcode(spec, data));
+            po.text = data;
+        } catch (const BarcodeError& e) {
+            if (spec.errorText.isEmpty())
+                throw platform::AppError(QStringLiteral("Штрихкод %1 (%2) не может закодировать «%3»: %4")
+                                             .arg(o.name, spec.barType, data, e.reason));
+            po.text = spec.errorText;
+        }
     }
 
     QString expand(const ReportObject& o) {
@@ -207,6 +250,7 @@ class Preparer {
 
     ReportTemplate& report_;
     std::vector<PictureSource> pictures_;
+    QStringList undrawable_;
     const std::function<std::optional<QString>(const QString&)>& host_;
     int pageNumber_ = 0;
     int totalPages_ = 0;

@@ -1,4 +1,5 @@
 #include "report/PreparedReport.h"
+#include "report/MemoTags.h"
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,26 +21,26 @@ QPen framePen(const FrameSpec& f) {
 }
 
 void drawFrame(QPainter& p, const QRectF& r, const FrameSpec& f) {
-    if (f.sides == 0)
+    if (!f.sides)
         return;
     p.setPen(framePen(f));
-    if (f.sides & 1)
+    if (f.sides & FrameSide::Left)
         p.drawLine(r.topLeft(), r.bottomLeft());
-    if (f.sides & 2)
+    if (f.sides & FrameSide::Right)
         p.drawLine(r.topRight(), r.bottomRight());
-    if (f.sides & 4)
+    if (f.sides & FrameSide::Top)
         p.drawLine(r.topLeft(), r.topRight());
-    if (f.sides & 8)
+    if (f.sides & FrameSide::Bottom)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
 QFont makeFont(const FontSpec& fontSpec) {
     QFont font(fontSpec.name);
     font.setPixelSize(qMax(1, std::abs(fontSpec.height)));
-    font.setBold(fontSpec.style & 1);
-    font.setItalic(fontSpec.style & 2);
-    font.setUnderline(fontSpec.style & 4);
-    font.setStrikeOut(fontSpec.style & 8);
+    font.setBold(fontSpec.style.testFlag(FontStyle::Bold));
+    font.setItalic(fontSpec.style.testFlag(FontStyle::Italic));
+    font.setUnderline(fontSpec.style.testFlag(FontStyle::Underline));
+    font.setStrikeOut(fontSpec.style.testFlag(FontStyle::StrikeOut));
     // Outlines without hinting keep text the same width at every resolution.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
@@ -53,6 +54,15 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
         p.save();
         if (o.clipped)
             p.setClipRect(r, Qt::IntersectClip);
+        // Turned text is laid out in a box of its own, turned counter-clockwise about the
+        // object's centre: a quarter turn swaps the box's width and height.
+        QRectF box = r;
+        if (const int angle = ((o.rotation % 360) + 360) % 360) {
+            p.translate(r.center());
+            p.rotate(-angle);
+            const QSizeF size = angle == 90 || angle == 270 ? r.size().transposed() : r.size();
+            box = QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
+        }
         QString t = text;
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -76,13 +86,14 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
             option.setAlignment(Qt::AlignJustify);
             break;
         }
-        const double width = qMax(1.0, r.width() - 2 * o.gapX);
+        const double width = qMax(1.0, box.width() - 2 * o.gapX);
         std::vector<std::unique_ptr<QTextLayout>> layouts;
         double y = 0;
         bool firstLine = true;
-        for (const QString& paragraph : t.split(QLatin1Char('\n'))) {
-            auto layout = std::make_unique<QTextLayout>(paragraph, font);
+        for (const MemoParagraph& paragraph : memoParagraphs(t, o.allowHtmlTags)) {
+            auto layout = std::make_unique<QTextLayout>(paragraph.text, font);
             layout->setTextOption(option);
+            layout->setFormats(paragraph.formats);
             layout->beginLayout();
             for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
                 if (!firstLine)
@@ -95,14 +106,14 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
             layout->endLayout();
             layouts.push_back(std::move(layout));
         }
-        double top = r.top() + o.gapY;
+        double top = box.top() + o.gapY;
         if (o.vAlign == VAlign::Bottom)
-            top = r.bottom() - o.gapY - y;
+            top = box.bottom() - o.gapY - y;
         else if (o.vAlign == VAlign::Center)
-            top = r.top() + (r.height() - y) / 2;
+            top = box.top() + (box.height() - y) / 2;
         p.setPen(o.font.color);
         for (const auto& layout : layouts)
-            layout->draw(&p, QPointF(r.left() + o.gapX, top));
+            layout->draw(&p, QPointF(box.left() + o.gapX, top));
         p.restore();
     }
     drawFrame(p, r, o.frame);
@@ -282,18 +293,45 @@ void drawShape(QPainter& p, const ReportObject& o) {
     p.setBrush(Qt::NoBrush);
 }
 
+// A barcode for a printer whose dots are known: drawn first into an image of exactly the dots
+// its box covers (so its modules and bars snap to whole printer dots, as on the device itself),
+// then laid onto the page on those dots.
+void paintBarcodeInDots(QPainter& painter, const PreparedObject& po, const PrinterRaster& raster) {
+    const QRectF box = raster.toDots(po.object.rect.normalized());
+    const QRect dots(QPoint(int(std::floor(box.left() + 1e-6)), int(std::floor(box.top() + 1e-6))),
+                     QPoint(int(std::ceil(box.right() - 1e-6)) - 1, int(std::ceil(box.bottom() - 1e-6)) - 1));
+    if (dots.isEmpty())
+        return;
+    QImage image(dots.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        // Page units to the image's dots, the same mapping toDots() makes.
+        const QRectF unit = raster.toDots(QRectF(0, 0, 1, 1));
+        QPainter ip(&image);
+        ip.translate(unit.left() - dots.left(), unit.top() - dots.top());
+        ip.scale(unit.width(), unit.height());
+        ip.setRenderHint(QPainter::Antialiasing, false);
+        ip.setRenderHint(QPainter::TextAntialiasing, true);
+        paintBarcode(ip, po.object, po.symbol.get(), po.text);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(raster.paintRect(dots), image);
+    painter.restore();
+}
+
 } // namespace
 
 void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double dpiY,
                                const PrinterRaster& raster) const {
     const PreparedPage& pg = pages.at(size_t(page));
     painter.save();
-    painter.scale(dpiX / 25.4 / kFrPxPerMm, dpiY / 25.4 / kFrPxPerMm);
+    painter.scale(pixelsPerUnit(dpiX), pixelsPerUnit(dpiY));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (pg.color.isValid())
-        painter.fillRect(QRectF(QPointF(0, 0), pg.paperMm * kFrPxPerMm), pg.color);
+        painter.fillRect(QRectF(QPointF(0, 0), unitsFromMm(pg.paperMm)), pg.color);
     for (const PreparedObject& po : pg.objects) {
         switch (po.object.kind) {
         case ObjectKind::Memo:
@@ -308,6 +346,13 @@ void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double 
         case ObjectKind::Shape:
             drawShape(painter, po.object);
             break;
+        case ObjectKind::Barcode:
+            if (raster.isKnown())
+                paintBarcodeInDots(painter, po, raster);
+            else
+                paintBarcode(painter, po.object, po.symbol.get(), po.text);
+            drawFrame(painter, po.object.rect.normalized(), po.object.frame);
+            break;
         case ObjectKind::Other:
             break;
         }
@@ -318,8 +363,8 @@ void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double 
 
 QImage PreparedReport::renderImage(int page, double dpi) const {
     const QSizeF mm = pageSizeMm(page);
-    QImage image(int(std::lround(mm.width() * dpi / 25.4)), int(std::lround(mm.height() * dpi / 25.4)),
-                 QImage::Format_RGB32);
+    QImage image(int(std::lround(pixelsFromMm(mm.width(), dpi))),
+                 int(std::lround(pixelsFromMm(mm.height(), dpi))), QImage::Format_RGB32);
     image.fill(Qt::white);
     image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));

@@ -1,7 +1,10 @@
 #pragma once
 #include "report/PrinterRaster.h"
+#include "report/BarcodeObject.h"
 #include "report/ReportModel.h"
 #include <QSizeF>
+#include <QStringList>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -9,10 +12,13 @@ class QPainter;
 namespace tavrel::report {
 
 // An object placed on a prepared page: its template object, where it lands on the paper and,
-// for text objects, the text with every expression replaced by its value.
+// for text objects, the text with every expression replaced by its value; for barcodes, their
+// data and the encoded symbol (none when the data cannot be encoded: `text` is then the
+// object's error text).
 struct PreparedObject {
     ReportObject object; // rect is absolute on the paper, in format pixels
     QString text;
+    std::shared_ptr<const BarcodeSymbol> symbol;
 };
 
 struct PreparedPage {
@@ -28,6 +34,8 @@ struct PreparedPage {
 class PreparedReport {
   public:
     std::vector<PreparedPage> pages;
+    // The objects of the template the engine cannot draw, once each, as "name (kind)".
+    QStringList undrawable;
 
     int pageCount() const { return int(pages.size()); }
     QSizeF pageSizeMm(int page) const { return pages.at(size_t(page)).paperMm; }

@@ -1,5 +1,6 @@
 #include "report/Report.h"
 #include "platform/AppError.h"
+#include "platform/Dialogs.h"
 #include "report/LabelPreparer.h"
 #include "report/PdfExport.h"
 #include <QBuffer>
@@ -105,6 +106,15 @@ PrintBackend& Report::backend() const {
     return *backend_;
 }
 
+void Report::warnUndrawable(const PreparedReport& pages) const {
+    if (!dialogs_ || pages.undrawable.isEmpty())
+        return;
+    dialogs_->warning(
+        QStringLiteral("В шаблоне %1 есть объекты, которые программа не умеет печатать; на этикетке "
+                       "их не будет: %2")
+            .arg(jobTitle(), pages.undrawable.join(QLatin1String(", "))));
+}
+
 Report::PrintResult Report::printJob(const PrintJob& job, PrintListener* listener) const {
     PrintBackend& printer = backend();
     if (listener && !listener->beforePrint(job.copies))
@@ -132,6 +142,7 @@ Report::PrintResult Report::print(PrintListener* listener) {
     const PreparedReport pages = prepare();
     if (pages.pageCount() == 0)
         return PrintResult::NothingToPrint;
+    warnUndrawable(pages);
     return printJob(jobFor(pages), listener);
 }
 
@@ -141,6 +152,7 @@ int Report::preview(ReportUi& ui, PrintListener* listener) {
     const PreparedReport pages = prepare();
     if (pages.pageCount() == 0)
         return 0;
+    warnUndrawable(pages);
     PrintJob job = jobFor(pages);
     job.showDialog = true; // printing from the preview always asks
     int printed = 0;

@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+namespace tavrel::platform {
+class Dialogs;
+}
+
 namespace tavrel::report {
 
 // The label engine as the window uses it: a report object that holds one label template at a
@@ -72,17 +76,22 @@ class Report {
     QImage renderPage(int page, double dpi);
 
     void setPrintBackend(std::shared_ptr<PrintBackend> backend) { backend_ = std::move(backend); }
+    // Where print() and preview() say, once each time, which objects of the template the
+    // engine cannot draw (they are left off the label). Without dialogs nobody is told.
+    void setDialogs(platform::Dialogs* dialogs) { dialogs_ = dialogs; }
 
   private:
     QString jobTitle() const;
     PrintJob jobFor(const PreparedReport& pages) const;
     PrintBackend& backend() const;
     PrintResult printJob(const PrintJob& job, PrintListener* listener) const;
+    void warnUndrawable(const PreparedReport& pages) const;
 
     std::unique_ptr<ReportTemplate> template_;
     QString fileName_;
     ValueCallback callback_;
     std::shared_ptr<PrintBackend> backend_;
+    platform::Dialogs* dialogs_ = nullptr;
 };
 
 // The built-in combined-label design: a 58 × 40 mm label with the sticker's article and text,

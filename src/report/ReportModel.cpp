@@ -36,6 +36,8 @@ ObjectKind objectKind(const char* cls) {
         return ObjectKind::Line;
     if (std::strcmp(cls, "TfrxShapeView") == 0)
         return ObjectKind::Shape;
+    if (std::strcmp(cls, "TfrxBarCodeView") == 0 || std::strcmp(cls, "TfrxBarcode2DView") == 0)
+        return ObjectKind::Barcode;
     return ObjectKind::Other;
 }
 
@@ -226,7 +228,8 @@ bool ReportObject::sameContent(const ReportObject& o) const {
            picture.fileBytes == o.picture.fileBytes && stretched == o.stretched &&
            keepAspectRatio == o.keepAspectRatio && center == o.center && transparent == o.transparent &&
            transparentColor == o.transparentColor && highQuality == o.highQuality && diagonal == o.diagonal &&
-           shape == o.shape && curve == o.curve;
+           shape == o.shape && curve == o.curve && rotation == o.rotation &&
+           allowHtmlTags == o.allowHtmlTags && barcode == o.barcode;
 }
 
 void ReportTemplate::clear() {
@@ -300,7 +303,7 @@ FontSpec ReportTemplate::readFont(pugi::xml_node node, const FontSpec& parentFon
     FontSpec f;
     f.name = document_.text(node, "Font.Name", f.name);
     f.height = document_.integer(node, "Font.Height", f.height);
-    f.style = document_.integer(node, "Font.Style", 0);
+    f.style = FontStyles::fromInt(document_.integer(node, "Font.Style", 0));
     f.color = colorFromTColor(document_.integer(node, "Font.Color", 0));
     if (!f.color.isValid())
         f.color = Qt::black;
@@ -309,7 +312,7 @@ FontSpec ReportTemplate::readFont(pugi::xml_node node, const FontSpec& parentFon
 
 FrameSpec ReportTemplate::readFrame(pugi::xml_node node) const {
     FrameSpec f;
-    f.sides = document_.integer(node, "Frame.Typ", 0);
+    f.sides = FrameSides::fromInt(document_.integer(node, "Frame.Typ", 0));
     f.color = colorFromTColor(document_.integer(node, "Frame.Color", 0));
     f.width = document_.number(node, "Frame.Width", 1);
     f.style = penStyle(document_.text(node, "Frame.Style"));
@@ -354,6 +357,8 @@ ReportObject ReportTemplate::buildObject(pugi::xml_node node, const FontSpec& pa
         o.gapX = d.number(node, "GapX", 2);
         o.gapY = d.number(node, "GapY", 1);
         o.lineSpacing = d.number(node, "LineSpacing", 2);
+        o.rotation = d.integer(node, "Rotation", 0);
+        o.allowHtmlTags = d.boolean(node, "AllowHTMLTags", false);
         break;
     }
     case ObjectKind::Picture:
@@ -380,10 +385,47 @@ ReportObject ReportTemplate::buildObject(pugi::xml_node node, const FontSpec& pa
         o.curve = d.number(node, "Curve", 0);
         break;
     }
+    case ObjectKind::Barcode:
+        readBarcode(node, parentFont, o);
+        break;
     case ObjectKind::Other:
         break;
     }
     return o;
+}
+
+namespace {
+// Text stored as the hex of its UTF-16LE bytes, four digits a character.
+QString fromUtf16Hex(const char* hex) {
+    const QByteArray bytes = QByteArray::fromHex(QByteArray(hex));
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+} // namespace
+
+void ReportTemplate::readBarcode(pugi::xml_node node, const FontSpec& parentFont, ReportObject& o) const {
+    const Fr3Document& d = document_;
+    BarcodeSpec& b = o.barcode;
+    b.twoD = std::strcmp(node.name(), "TfrxBarcode2DView") == 0;
+    b.barType = d.text(node, "BarType",
+                       b.twoD ? QStringLiteral("bcCodePDF417") : QStringLiteral("bcCode_2_5_interleaved"));
+    b.expression = d.text(node, "Expression");
+    b.text = d.has(node, "HexData") ? fromUtf16Hex(node.attribute("HexData").value()) : d.text(node, "Text");
+    b.calcCheckSum = d.boolean(node, "CalcCheckSum", false);
+    b.showText = d.boolean(node, "ShowText", true);
+    b.zoom = d.number(node, "Zoom", 1);
+    b.quietZone = d.number(node, "QuietZone", d.number(node, "BarProperties.QuietZone", 0));
+    b.symbolSize = d.text(node, "BarProperties.SymbolSize", b.symbolSize);
+    b.encoding = d.text(node, "BarProperties.Encoding", b.encoding);
+    b.codePage = d.integer(node, "BarProperties.CodePage", 0);
+    b.gs1Rule = d.boolean(node, "BarProperties.GS1Rule", false);
+    b.errorLevel = d.text(node, "BarProperties.ErrorLevels");
+    b.errorText = d.text(node, "ErrorText");
+    o.rotation = d.integer(node, "Rotation", 0);
+    o.font = readFont(node, parentFont);
+    const QString h = d.text(node, "HAlign", QStringLiteral("haLeft"));
+    o.hAlign = h == QLatin1String("haRight")    ? HAlign::Right
+               : h == QLatin1String("haCenter") ? HAlign::Center
+                                                : HAlign::Left;
 }
 
 void ReportTemplate::buildPage(pugi::xml_node node) {

@@ -1,7 +1,9 @@
 #pragma once
 #include "report/Fr3Document.h"
 #include "report/PictureData.h"
+#include "report/Units.h"
 #include <QColor>
+#include <QFlags>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -10,29 +12,62 @@
 
 namespace tavrel::report {
 
-// Units of the template format: lengths are pixels at 96 dpi, converted to millimetres with
-// the format's own factor (a truncation of 96 / 25.4).
-inline constexpr double kFrPxPerMm = 3.77953;
-
-enum class ObjectKind { Memo, Picture, Line, Shape, Other };
+enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Other };
 enum class HAlign { Left, Right, Center, Block };
 enum class VAlign { Top, Bottom, Center };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 
+// A set the format stores as a decimal bit mask (Font.Style, Frame.Typ). It also takes the
+// mask itself, so a value read from or written to a file converts without ceremony.
+template <typename Enum> class MaskFlags : public QFlags<Enum> {
+  public:
+    constexpr MaskFlags() noexcept = default;
+    constexpr MaskFlags(QFlags<Enum> flags) noexcept : QFlags<Enum>(flags) {}
+    constexpr MaskFlags(Enum flag) noexcept : QFlags<Enum>(flag) {}
+    constexpr MaskFlags(int mask) noexcept : QFlags<Enum>(QFlags<Enum>::fromInt(mask)) {}
+};
+
+// The enumerators' values are the format's bits.
+enum class FontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+using FontStyles = MaskFlags<FontStyle>;
+enum class FrameSide { Left = 1, Right = 2, Top = 4, Bottom = 8 };
+using FrameSides = MaskFlags<FrameSide>;
+inline constexpr FrameSides kAllFrameSides = FrameSides(15);
+
 struct FontSpec {
     QString name = QStringLiteral("Arial");
     int height = -13; // negative pixel height at 96 dpi, as the format stores it
-    int style = 0;    // 1 bold, 2 italic, 4 underline, 8 strike-out
+    FontStyles style;
     QColor color = Qt::black;
     bool operator==(const FontSpec&) const = default;
 };
 
 struct FrameSpec {
-    int sides = 0; // 1 left, 2 right, 4 top, 8 bottom
+    FrameSides sides;
     QColor color = Qt::black;
     double width = 1;
     Qt::PenStyle style = Qt::SolidLine;
     bool operator==(const FrameSpec&) const = default;
+};
+
+// What a barcode object (TfrxBarCodeView, TfrxBarcode2DView) says about its symbol.
+struct BarcodeSpec {
+    bool twoD = false;
+    QString barType;    // bcCode128, bcCodeDataMatrix, ...
+    QString expression; // evaluated without brackets, e.g. <MyFullKiz>; empty: the literal text
+    QString text;       // the literal data (Text, or HexData decoded)
+    bool calcCheckSum = false;
+    bool showText = true;
+    double zoom = 1;
+    double quietZone = 0; // modules of white kept on each side
+    // DataMatrix and the other 2-D kinds.
+    QString symbolSize = QStringLiteral("AutoSize");
+    QString encoding = QStringLiteral("Auto");
+    int codePage = 0;
+    bool gs1Rule = false;
+    QString errorLevel; // QR
+    QString errorText;  // printed instead of a symbol whose data cannot be encoded
+    bool operator==(const BarcodeSpec&) const = default;
 };
 
 // One object of a page or band, with the properties the engine draws. Everything else about
@@ -59,6 +94,8 @@ struct ReportObject {
     double gapX = 2;
     double gapY = 1;
     double lineSpacing = 2;
+    int rotation = 0; // degrees, counter-clockwise (text and barcodes)
+    bool allowHtmlTags = false;
 
     // Pictures.
     PictureData picture;
@@ -73,6 +110,9 @@ struct ReportObject {
     bool diagonal = false;
     ShapeKind shape = ShapeKind::Rectangle;
     double curve = 0;
+
+    // Barcodes.
+    BarcodeSpec barcode;
 
     pugi::xml_node node; // where the object lives in the template's XML
 
@@ -144,6 +184,7 @@ class ReportTemplate {
     void buildPage(pugi::xml_node node);
     ReportObject buildObject(pugi::xml_node node, const FontSpec& parentFont) const;
     FontSpec readFont(pugi::xml_node node, const FontSpec& parentFont) const;
+    void readBarcode(pugi::xml_node node, const FontSpec& parentFont, ReportObject& o) const;
     FrameSpec readFrame(pugi::xml_node node) const;
     void readVariables(pugi::xml_node root);
 
@@ -163,3 +204,6 @@ QColor colorFromTColor(qint64 value); // invalid for clNone
 bool isBandClass(const char* cls);
 
 } // namespace tavrel::report
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(tavrel::report::FontStyles)
+Q_DECLARE_OPERATORS_FOR_FLAGS(tavrel::report::FrameSides)

@@ -37,6 +37,21 @@ std::optional<QString> decodeDataMatrix(const QImage& image) {
     return QString::fromStdString(r.text());
 }
 
+std::optional<DecodedBarcode> decodeBarcode(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    const ZXing::Result r =
+        ZXing::ReadBarcode(ZXing::ImageView(grey.constBits(), grey.width(), grey.height(),
+                                            ZXing::ImageFormat::Lum, int(grey.bytesPerLine())),
+                           hints);
+    if (!r.isValid())
+        return std::nullopt;
+    return DecodedBarcode{QString::fromStdString(r.text()), QString::fromStdString(r.symbologyIdentifier()),
+                          QString::fromStdString(ZXing::ToString(r.format()))};
+}
+
 SymbolGrid findSymbolGrid(const QImage& image, const QRect& area) {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     auto dark = [&](int x, int y) { return grey.pixelColor(x, y).value() < 128; };

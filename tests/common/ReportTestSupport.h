@@ -18,6 +18,15 @@ void writeKizBmp(const QString& path, const QString& code);
 // The first DataMatrix ZXing-C++ finds in an image, or none.
 std::optional<QString> decodeDataMatrix(const QImage& image);
 
+// Any barcode ZXing-C++ finds in an image: its text, its symbology identifier ("]d2", "]C0"…)
+// and ZXing's name of its format.
+struct DecodedBarcode {
+    QString text;
+    QString symbologyId;
+    QString format;
+};
+std::optional<DecodedBarcode> decodeBarcode(const QImage& image);
+
 // The black module grid found inside `area` of a rendered page: the symbol's bounding box and
 // the lengths of the alternating runs of its top timing row and right timing column.
 struct SymbolGrid {
@@ -39,6 +48,8 @@ QSizeF pdfPageSizeMm(const QString& pdf);
 
 // Readable failure messages for Qt texts.
 #include <ostream>
+#ifndef TAVREL_QSTRING_PRINTTO
+#define TAVREL_QSTRING_PRINTTO
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
@@ -51,6 +62,7 @@ inline void PrintTo(const QSize& s, std::ostream* os) {
 inline void PrintTo(const QPoint& p, std::ostream* os) {
     *os << "QPoint(" << p.x() << ", " << p.y() << ')';
 }
+#endif
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
 }

@@ -10,9 +10,12 @@
 
 using namespace tavrel::report;
 
+#ifndef TAVREL_QSTRING_PRINTTO // ReportTestSupport.h has the same
+#define TAVREL_QSTRING_PRINTTO
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
+#endif
 
 // A label template as the report designer writes one: a memo with an event handler the engine
 // ignores, a DataMatrix object and a band holding an object of an unknown class.

@@ -179,3 +179,75 @@ TEST(Printing, ACupsPdfQueueReceivesTheLabelInItsOwnPaperSizeWithAReadableDataMa
     EXPECT_EQ(decodeDataMatrix(rasterisePdf(pdf, 300)), kKizCode);
     QFile::remove(pdf);
 }
+
+TEST(Printing, TemplatesWithBarcodeObjectsPrintThroughTheCupsQueueWithEveryCodeReadable) {
+    if (QPrinterInfo::printerInfo(QLatin1String(kQueue)).isNull())
+        GTEST_SKIP() << "no CUPS queue '" << kQueue << "' reachable; scripts/cups-test-queue.sh adds it";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    // A 1-D code on the left half of the label, a 2-D code on the right half.
+    struct Label {
+        const char* oneD; // BarType and data attributes
+        const char* twoD;
+        QString left, right; // what a reader finds in each half
+    };
+    const Label labels[] = {
+        {R"(BarType="bcCode128" Expression="&#60;MyArtKiz&#62;")",
+         R"(BarType="bcCodeDataMatrix" BarProperties.GS1Rule="True" Expression="&#60;MyFullKiz&#62;")",
+         QStringLiteral("ART-4471"), kKizCode.left(31) + QChar(0x1D) + kKizCode.mid(31)},
+        {R"(BarType="bcCodeEAN13" Expression="&#60;MyMiniKiz&#62;")", R"(BarType="bcCodeQR" Text="QR 17")",
+         QStringLiteral("4601662000016"), QStringLiteral("QR 17")},
+        {R"(BarType="bcCodeEAN128" Text="(01)04601662000016")", R"(BarType="bcCodePDF417" Text="PDF 17")",
+         QStringLiteral("0104601662000016"), QStringLiteral("PDF 17")},
+    };
+    for (const Label& l : labels) {
+        SCOPED_TRACE(l.oneD);
+        TestDir dir;
+        const QString token =
+            QStringLiteral("tavrel%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        const QByteArray bytes =
+            QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+                       "<TfrxReport Version=\"6.9.0\" PrintOptions.Printer=\"") +
+            kQueue +
+            "\" PrintOptions.ShowDialog=\"False\">\r\n"
+            "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" PaperSize=\"256\">\r\n"
+            "    <TfrxBarCodeView Name=\"BarCode1\" Left=\"3,77953\" Top=\"18,89765\" Width=\"98,26778\" "
+            "Height=\"75,5906\" HAlign=\"haCenter\" " +
+            l.oneD +
+            "/>\r\n"
+            "    <TfrxBarcode2DView Name=\"Barcode2D1\" Left=\"124,72449\" Top=\"18,89765\" "
+            "Width=\"94,48825\" "
+            "Height=\"94,48825\" ShowText=\"False\" QuietZone=\"1\" " +
+            l.twoD +
+            "/>\r\n"
+            "    <TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"120\" Width=\"120\" Height=\"20\" "
+            "Rotation=\"180\" "
+            "AllowHTMLTags=\"True\" Text=\"&#60;b&#62;[MyArtKiz]&#60;/b&#62;\"/>\r\n"
+            "  </TfrxReportPage>\r\n</TfrxReport>\r\n";
+        TestDir::write(dir.path(token + QStringLiteral(".fr3")), bytes);
+        Report r;
+        r.setPrintBackend(std::make_shared<QtPrintBackend>());
+        r.loadFromFile(dir.path(token + QStringLiteral(".fr3")));
+        r.setValueCallback([](const QString& name) -> std::optional<QString> {
+            if (name == QLatin1String("MyFullKiz"))
+                return QStringLiteral("(01)04601662000016(21)5NkNhZ+D9U5&X(93)dGVz");
+            if (name == QLatin1String("MyMiniKiz"))
+                return QStringLiteral("4601662000016");
+            if (name == QLatin1String("MyArtKiz"))
+                return QStringLiteral("ART-4471");
+            return std::nullopt;
+        });
+        ASSERT_EQ(r.print(), Report::PrintResult::Printed);
+        const QString pdf = waitForCupsPdf(token, 60000);
+        ASSERT_FALSE(pdf.isEmpty()) << "cups-pdf wrote no file for job " << token.toStdString();
+        for (int dpi : {203, 300}) {
+            const QImage page = rasterisePdf(pdf, dpi);
+            const auto left = decodeBarcode(page.copy(0, 0, page.width() / 2, page.height()));
+            const auto right = decodeBarcode(page.copy(page.width() / 2, 0, page.width() / 2, page.height()));
+            ASSERT_TRUE(left && right) << dpi;
+            EXPECT_EQ(left->text, l.left) << dpi;
+            EXPECT_EQ(right->text, l.right) << dpi;
+        }
+        QFile::remove(pdf);
+    }
+}

@@ -114,7 +114,9 @@ TEST(TemplateFile, ReadsPagesBandsObjectsVariablesAndPrintOptions) {
     EXPECT_EQ(plain.font, FontSpec()); // inherited from the page: Arial, 13 pixels
     EXPECT_EQ(plain.gapX, 2);
     EXPECT_TRUE(plain.wordWrap);
-    EXPECT_EQ(page.bands[1].objects[1].kind, ObjectKind::Other);
+    // The 2-D barcode is drawn now, its data "Rep" taken from the UTF-16 hex.
+    EXPECT_EQ(page.bands[1].objects[1].kind, ObjectKind::Barcode);
+    EXPECT_EQ(page.bands[1].objects[1].barcode.text, QStringLiteral("Rep"));
     ASSERT_EQ(page.objects.size(), 3u);
     EXPECT_EQ(page.objects[0].kind, ObjectKind::Line);
     EXPECT_EQ(page.objects[1].shape, ShapeKind::Ellipse);

@@ -23,8 +23,8 @@ class PreviewPage : public QWidget {
         page_ = page;
         zoom_ = zoom;
         const QSizeF mm = pages_.pageSizeMm(page);
-        resize(int(std::ceil(mm.width() * dpiX() / 25.4)) + 1,
-               int(std::ceil(mm.height() * dpiY() / 25.4)) + 1);
+        resize(int(std::ceil(report::pixelsFromMm(mm.width(), dpiX()))) + 1,
+               int(std::ceil(report::pixelsFromMm(mm.height(), dpiY()))) + 1);
         update();
     }
 

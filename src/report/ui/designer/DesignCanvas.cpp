@@ -83,7 +83,7 @@ void DesignCanvas::setZoom(double zoom) {
 }
 
 double DesignCanvas::pixelsPerMm() const {
-    return zoom_ * 96.0 / 25.4;
+    return report::pixelsPerMm(zoom_ * 96.0);
 }
 
 QPointF DesignCanvas::toScreen(QPointF mm) const {
@@ -191,9 +191,41 @@ void DesignCanvas::paintOverlay(QPainter& p, const DesignItem& item) const {
         const QString label =
             o.kind == ObjectKind::Other ? QStringLiteral("%1\n%2").arg(o.name, o.className) : o.name;
         p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, label);
-    } else if (o.kind == ObjectKind::Memo && o.frame.sides != 15) {
+    } else if (o.kind == ObjectKind::Memo && o.frame.sides != kAllFrameSides) {
         p.setPen(QPen(QColor(0xB0, 0xB8, 0xC4), 1, Qt::DotLine));
         p.drawRect(r);
+    }
+}
+
+namespace {
+
+// Data that shows what a barcode kind looks like while its real data is an expression.
+QString sampleData(const QString& barType) {
+    if (barType == QLatin1String("bcCodeEAN13"))
+        return QStringLiteral("460123456789");
+    if (barType == QLatin1String("bcCodeEAN8"))
+        return QStringLiteral("4601234");
+    if (barType.startsWith(QLatin1String("bcCodeUPC")))
+        return QStringLiteral("01234567890");
+    if (barType.contains(QLatin1String("EAN128")) || barType.contains(QLatin1String("GS1")))
+        return QStringLiteral("(01)04601234567893");
+    if (barType == QLatin1String("bcCodeDataMatrix"))
+        return QStringLiteral("&1;0104601234567893215ABCDEFGHIJKL&1;93ABCD");
+    return QStringLiteral("12345678");
+}
+
+} // namespace
+
+// A barcode on the design page: its own text when it has one, else a sample of its kind.
+std::shared_ptr<const BarcodeSymbol> DesignCanvas::designSymbol(const ReportObject& o,
+                                                                QString* errorText) const {
+    const QString data =
+        o.barcode.expression.trimmed().isEmpty() ? o.barcode.text : sampleData(o.barcode.barType);
+    try {
+        return std::make_shared<const BarcodeSymbol>(encodeBarcode(o.barcode, data));
+    } catch (const BarcodeError& e) {
+        *errorText = e.reason;
+        return nullptr;
     }
 }
 
@@ -207,7 +239,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     paintGrid(p, paper);
 
     const QRectF area = doc_.printableArea();
-    const QRectF areaScreen(toScreen(area.topLeft() / kFrPxPerMm), toScreen(area.bottomRight() / kFrPxPerMm));
+    const QRectF areaScreen(toScreen(mmFromUnits(area.topLeft())), toScreen(mmFromUnits(area.bottomRight())));
     p.setPen(QPen(QColor(0x7F, 0xA7, 0xE0), 1, Qt::DashLine));
     p.drawRect(areaScreen);
 
@@ -221,15 +253,17 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     for (const DesignItem& i : doc_.items()) {
         if (i.object.kind == ObjectKind::Other)
             continue;
-        PreparedObject po{i.object, i.object.text};
+        PreparedObject po{i.object, i.object.text, nullptr};
         po.object.rect = i.paperRect();
+        if (i.object.kind == ObjectKind::Barcode)
+            po.symbol = designSymbol(i.object, &po.text);
         page.objects.push_back(std::move(po));
     }
     design.pages.push_back(std::move(page));
     p.save();
     p.translate(toScreen(QPointF(0, 0)));
     p.setClipRect(QRectF(QPointF(0, 0), paper.size()));
-    design.paintPage(p, 0, pixelsPerMm() * 25.4, pixelsPerMm() * 25.4);
+    design.paintPage(p, 0, dpiFromPixelsPerMm(pixelsPerMm()), dpiFromPixelsPerMm(pixelsPerMm()));
     p.restore();
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -257,7 +291,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
         }
         p.setBrush(Qt::NoBrush);
     }
-    if (drag_ == Drag::Band) {
+    if (drag_ == Drag::Band || drag_ == Drag::Draw) {
         p.setPen(QPen(kSelection, 1, Qt::DashLine));
         p.setBrush(QColor(0x1E, 0x6F, 0xD9, 40));
         p.drawRect(QRectF(pressAt_, bandTo_).normalized());
@@ -271,6 +305,11 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e) {
     pressAt_ = e->position();
     dragged_ = false;
     ++dragNumber_;
+    if (armed_) {
+        drag_ = Drag::Draw;
+        bandTo_ = pressAt_;
+        return;
+    }
     handle_ = handleAt(pressAt_);
     const bool toggle = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     if (handle_ >= 0) {
@@ -302,6 +341,31 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e) {
     }
 }
 
+void DesignCanvas::finishDrawing(QPointF releasedAt) {
+    const NewObjectKind kind = *armed_;
+    armed_.reset();
+    unsetCursor();
+    const QPointF from = toPaperMm(pressAt_), to = toPaperMm(releasedAt);
+    QRectF r(QPointF(snap(from.x()), snap(from.y())), QPointF(snap(to.x()), snap(to.y())));
+    r = r.normalized();
+    if (!dragged_ || r.width() < 1) { // a click: the kind's usual size from there
+        const bool line = kind == NewObjectKind::Line;
+        const QSizeF size = kind == NewObjectKind::Barcode     ? QSizeF(40, 15)
+                            : kind == NewObjectKind::Barcode2D ? QSizeF(20, 20)
+                            : line                             ? QSizeF(30, 0)
+                                                               : QSizeF(30, 6);
+        r = QRectF(r.topLeft(), size);
+    }
+    if (kind == NewObjectKind::Line)
+        r.setHeight(0);
+    else
+        r.setHeight(qMax(r.height(), 1.0));
+    const QString key = doc_.addObject(kind, r);
+    if (!key.isEmpty())
+        setSelection({key});
+    update();
+}
+
 void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
     emit cursorMoved(toPaperMm(e->position()));
     if (drag_ == Drag::None) {
@@ -317,7 +381,7 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
         return;
     dragged_ = true;
     const QString merge = QStringLiteral("drag:%1").arg(dragNumber_);
-    if (drag_ == Drag::Band) {
+    if (drag_ == Drag::Band || drag_ == Drag::Draw) {
         bandTo_ = e->position();
         update();
     } else if (drag_ == Drag::Move && !startRects_.empty()) {
@@ -351,6 +415,11 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
 void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
+    if (drag_ == Drag::Draw) {
+        drag_ = Drag::None;
+        finishDrawing(e->position());
+        return;
+    }
     if (drag_ == Drag::Band && dragged_) {
         const QRectF band = QRectF(pressAt_, e->position()).normalized();
         QStringList s =

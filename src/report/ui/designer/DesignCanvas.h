@@ -1,7 +1,10 @@
 #pragma once
+#include "report/BarcodeObject.h"
 #include "report/ui/designer/DesignDocument.h"
 #include <QStringList>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 namespace tavrel::report {
 
@@ -18,6 +21,12 @@ class DesignCanvas : public QWidget {
     void selectAll();
     // Selects the next (or previous) object in drawing order, wrapping around.
     void selectNext(bool backwards);
+    // The next drag on the page draws a new object of this kind (a click gives it its usual size).
+    void armDrawing(NewObjectKind kind) {
+        armed_ = kind;
+        setCursor(Qt::CrossCursor);
+    }
+    bool isDrawingArmed() const { return armed_.has_value(); }
 
     double zoom() const { return zoom_; }
     void setZoom(double zoom);
@@ -49,13 +58,15 @@ class DesignCanvas : public QWidget {
     void keyPressEvent(QKeyEvent* e) override;
 
   private:
-    enum class Drag { None, Move, Resize, Band };
+    enum class Drag { None, Move, Resize, Band, Draw };
+    void finishDrawing(QPointF releasedAt);
     void documentChanged();
     const DesignItem* itemAt(QPointF screen) const;
     int handleAt(QPointF screen) const;
     QRectF screenRect(const DesignItem& item) const;
     std::vector<QRectF> handles(const QRectF& screen) const;
     void paintOverlay(QPainter& p, const DesignItem& item) const;
+    std::shared_ptr<const BarcodeSymbol> designSymbol(const ReportObject& o, QString* errorText) const;
     void paintGrid(QPainter& p, const QRectF& paper) const;
     double snap(double mm) const;
 
@@ -69,6 +80,7 @@ class DesignCanvas : public QWidget {
     int handle_ = -1;
     int dragNumber_ = 0;
     bool dragged_ = false;
+    std::optional<NewObjectKind> armed_;
     std::vector<std::pair<QString, QRectF>> startRects_; // mm on the paper
 };
 

@@ -38,7 +38,7 @@ QString delphiNow(QChar separator) {
 
 QRectF DesignItem::rectMm() const {
     const QRectF r = paperRect();
-    return QRectF(r.x() / kFrPxPerMm, r.y() / kFrPxPerMm, r.width() / kFrPxPerMm, r.height() / kFrPxPerMm);
+    return mmFromUnits(r);
 }
 
 QString DesignDocument::formatNumber(double value, QChar separator) {
@@ -136,7 +136,7 @@ void DesignDocument::collectItems() {
         return;
     const ReportPage& page = view_.pages()[size_t(page_)];
     const pugi::xml_node pageXml = pageNodes_[size_t(page_)];
-    const QPointF origin(page.leftMargin * kFrPxPerMm, page.topMargin * kFrPxPerMm);
+    const QPointF origin = unitsFromMm(QPointF(page.leftMargin, page.topMargin));
     // The typed view lists the objects on the page first, then each band's, in file order.
     std::vector<pugi::xml_node> direct;
     std::vector<std::pair<pugi::xml_node, std::vector<pugi::xml_node>>> bands;
@@ -202,8 +202,7 @@ PaperSettings DesignDocument::paper() const {
 
 QRectF DesignDocument::printableArea() const {
     const PaperSettings p = paper();
-    return QRectF(p.left * kFrPxPerMm, p.top * kFrPxPerMm, (p.width - p.left - p.right) * kFrPxPerMm,
-                  (p.height - p.top - p.bottom) * kFrPxPerMm);
+    return unitsFromMm(QRectF(p.left, p.top, p.width - p.left - p.right, p.height - p.top - p.bottom));
 }
 
 const DesignItem* DesignDocument::item(const QString& key) const {
@@ -296,6 +295,39 @@ void DesignDocument::setPaper(const PaperSettings& p) {
     commit();
 }
 
+bool DesignDocument::canEditVariables() const {
+    const pugi::xml_node root = xml_.root();
+    return root && (root.child("Variables") || root.attribute("PropData").empty());
+}
+
+void DesignDocument::setVariables(const std::vector<ReportVariable>& variables) {
+    if (!canEditVariables() || variables == view_.variables())
+        return;
+    checkpoint({});
+    pugi::xml_node root = xml_.root();
+    pugi::xml_node list = root.child("Variables");
+    if (variables.empty()) {
+        root.remove_child(list); // an empty list is not written at all
+    } else {
+        if (!list) {
+            // After the data sets, before the pages, as the designer writes it.
+            pugi::xml_node before = root.first_child();
+            while (before && std::strcmp(before.name(), "Datasets") == 0)
+                before = before.next_sibling();
+            list = before ? root.insert_child_before("Variables", before) : root.append_child("Variables");
+        }
+        while (list.first_child())
+            list.remove_child(list.first_child());
+        for (const ReportVariable& v : variables) {
+            pugi::xml_node item = list.append_child("item");
+            item.append_attribute("Name").set_value(Fr3Document::escape(v.name).constData());
+            if (v.value)
+                item.append_attribute("Value").set_value(Fr3Document::escape(*v.value).constData());
+        }
+    }
+    commit();
+}
+
 void DesignDocument::setPrintOptions(const PrintOptions& o) {
     const pugi::xml_node root = xml_.root();
     setAttr(root, "PrintOptions.Printer", o.printer, {}, "Default");
@@ -352,6 +384,12 @@ QString DesignDocument::addObject(NewObjectKind kind, const QRectF& rectMm) {
     case NewObjectKind::Ellipse:
         cls = "TfrxShapeView", prefix = QStringLiteral("Shape");
         break;
+    case NewObjectKind::Barcode:
+        cls = "TfrxBarCodeView", prefix = QStringLiteral("BarCode");
+        break;
+    case NewObjectKind::Barcode2D:
+        cls = "TfrxBarcode2DView", prefix = QStringLiteral("Barcode2D");
+        break;
     }
     checkpoint({});
     const QString name = freeName(prefix);
@@ -360,7 +398,7 @@ QString DesignDocument::addObject(NewObjectKind kind, const QRectF& rectMm) {
         n.append_attribute(attr).set_value(Fr3Document::escape(v).constData());
     };
     auto num = [&](const char* attr, double mm) {
-        set(attr, formatNumber(roundMm(mm) * kFrPxPerMm, separator_));
+        set(attr, formatNumber(unitsFromMm(roundMm(mm)), separator_));
     };
     set("Name", name);
     num("Left", rectMm.x() - p.left);
@@ -395,6 +433,33 @@ QString DesignDocument::addObject(NewObjectKind kind, const QRectF& rectMm) {
         set("Frame.Typ", QStringLiteral("0"));
         set("Shape", QStringLiteral("skEllipse"));
         break;
+    case NewObjectKind::Barcode: // a product barcode, Code 128 until another kind is chosen
+        set("BarType", QStringLiteral("bcCode128"));
+        set("Expression", QString());
+        set("HAlign", QStringLiteral("haCenter"));
+        set("Rotation", QStringLiteral("0"));
+        set("ShowText", QStringLiteral("True"));
+        set("Text", QString());
+        set("Zoom", QStringLiteral("1"));
+        set("Font.Charset", QStringLiteral("1"));
+        set("Font.Color", QStringLiteral("0"));
+        set("Font.Height", QStringLiteral("-11"));
+        set("Font.Name", QStringLiteral("Arial"));
+        set("Font.Style", QStringLiteral("0"));
+        break;
+    case NewObjectKind::Barcode2D: // the marking code: GS1 DataMatrix from its (AI)value text
+        set("BarType", QStringLiteral("bcCodeDataMatrix"));
+        set("BarProperties.CodePage", QStringLiteral("1251"));
+        set("BarProperties.SymbolSize", QStringLiteral("AutoSize"));
+        set("BarProperties.Encoding", QStringLiteral("Auto"));
+        set("BarProperties.GS1Rule", QStringLiteral("True"));
+        set("Expression", QString());
+        set("Rotation", QStringLiteral("0"));
+        set("ShowText", QStringLiteral("False"));
+        set("Text", QString());
+        set("Zoom", QStringLiteral("1"));
+        set("QuietZone", QStringLiteral("1"));
+        break;
     }
     commit();
     return name;
@@ -405,15 +470,15 @@ void DesignDocument::setRectMm(const QStringList& keys, const QRectF& r, bool x,
     for (const DesignItem& i : items_) {
         if (!keys.contains(i.key))
             continue;
-        const QPointF originMm = i.origin / kFrPxPerMm;
+        const QPointF originMm = mmFromUnits(i.origin);
         if (x)
-            setNumber(i.node, "Left", (roundMm(r.x()) - roundMm(originMm.x())) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Left", unitsFromMm(roundMm(r.x()) - roundMm(originMm.x())), mergeKey);
         if (y)
-            setNumber(i.node, "Top", (roundMm(r.y()) - roundMm(originMm.y())) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Top", unitsFromMm(roundMm(r.y()) - roundMm(originMm.y())), mergeKey);
         if (w)
-            setNumber(i.node, "Width", roundMm(r.width()) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Width", unitsFromMm(roundMm(r.width())), mergeKey);
         if (h)
-            setNumber(i.node, "Height", roundMm(r.height()) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Height", unitsFromMm(roundMm(r.height())), mergeKey);
     }
     commit();
 }
@@ -424,9 +489,9 @@ void DesignDocument::moveBy(const QStringList& keys, double dx, double dy, const
             continue;
         const QRectF r = i.object.rect;
         if (dx != 0)
-            setNumber(i.node, "Left", roundMm(r.x() / kFrPxPerMm + dx) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Left", unitsFromMm(roundMm(mmFromUnits(r.x()) + dx)), mergeKey);
         if (dy != 0)
-            setNumber(i.node, "Top", roundMm(r.y() / kFrPxPerMm + dy) * kFrPxPerMm, mergeKey);
+            setNumber(i.node, "Top", unitsFromMm(roundMm(mmFromUnits(r.y()) + dy)), mergeKey);
     }
     commit();
 }
@@ -440,10 +505,10 @@ void DesignDocument::resizeBy(const QStringList& keys, double dw, double dh, con
         // A line may run backwards; other objects keep a size of at least 0.1 mm.
         const double minimum = line ? -1e9 : 0.1;
         if (dw != 0)
-            setNumber(i.node, "Width", roundMm(qMax(minimum, r.width() / kFrPxPerMm + dw)) * kFrPxPerMm,
+            setNumber(i.node, "Width", unitsFromMm(roundMm(qMax(minimum, mmFromUnits(r.width()) + dw))),
                       mergeKey);
         if (dh != 0)
-            setNumber(i.node, "Height", roundMm(qMax(minimum, r.height() / kFrPxPerMm + dh)) * kFrPxPerMm,
+            setNumber(i.node, "Height", unitsFromMm(roundMm(qMax(minimum, mmFromUnits(r.height()) + dh))),
                       mergeKey);
     }
     commit();
@@ -454,9 +519,9 @@ void DesignDocument::snapToGrid(const QStringList& keys) {
         if (!keys.contains(i.key))
             continue;
         const QRectF mm = i.rectMm();
-        const QPointF originMm = i.origin / kFrPxPerMm;
-        setNumber(i.node, "Left", (std::round(mm.x()) - originMm.x()) * kFrPxPerMm, {});
-        setNumber(i.node, "Top", (std::round(mm.y()) - originMm.y()) * kFrPxPerMm, {});
+        const QPointF originMm = mmFromUnits(i.origin);
+        setNumber(i.node, "Left", unitsFromMm(std::round(mm.x()) - originMm.x()), {});
+        setNumber(i.node, "Top", unitsFromMm(std::round(mm.y()) - originMm.y()), {});
     }
     commit();
 }
@@ -527,7 +592,7 @@ QStringList DesignDocument::paste(const QByteArray& fragmentBytes, double offset
         for (const char* a : {"Left", "Top"}) {
             double v = 0;
             parseFrNumber(QString::fromLatin1(c.attribute(a).value()), &v);
-            c.attribute(a).set_value(formatNumber(roundMm(v / kFrPxPerMm + offsetMm) * kFrPxPerMm, separator_)
+            c.attribute(a).set_value(formatNumber(unitsFromMm(roundMm(mmFromUnits(v) + offsetMm)), separator_)
                                          .toLatin1()
                                          .constData());
         }
@@ -629,7 +694,7 @@ void DesignDocument::setFont(const QStringList& keys, const FontSpec& f) {
         setAttr(i.node, "Font.Color", QString::number(toTColor(f.color)), merge);
         setAttr(i.node, "Font.Height", QString::number(f.height), merge);
         setAttr(i.node, "Font.Name", f.name, merge);
-        setAttr(i.node, "Font.Style", QString::number(f.style), merge);
+        setAttr(i.node, "Font.Style", QString::number(f.style.toInt()), merge);
         setAttr(i.node, "ParentFont", QStringLiteral("False"), merge);
     }
     commit();
@@ -661,6 +726,58 @@ void DesignDocument::setWordWrap(const QStringList& keys, bool wrap) {
     commit();
 }
 
+void DesignDocument::setRotation(const QStringList& keys, int degrees) {
+    for (const DesignItem& i : items_) {
+        if (keys.contains(i.key) &&
+            (i.object.kind == ObjectKind::Memo || i.object.kind == ObjectKind::Barcode))
+            setAttr(i.node, "Rotation", QString::number(((degrees % 360) + 360) % 360), {}, "0");
+    }
+    commit();
+}
+
+void DesignDocument::setBarType(const QStringList& keys, const QString& barType) {
+    const bool twoD = barType == QLatin1String("bcCodeDataMatrix") || barType == QLatin1String("bcCodeQR") ||
+                      barType == QLatin1String("bcCodePDF417") || barType == QLatin1String("bcCodeAztec");
+    for (const DesignItem& i : items_) {
+        if (keys.contains(i.key) && i.object.kind == ObjectKind::Barcode && i.object.barcode.twoD == twoD)
+            setAttr(i.node, "BarType", barType, {});
+    }
+    commit();
+}
+
+void DesignDocument::setBarcodeData(const QStringList& keys, const QString& expression, const QString& text) {
+    for (const DesignItem& i : items_) {
+        if (!keys.contains(i.key) || i.object.kind != ObjectKind::Barcode)
+            continue;
+        const QString merge = QStringLiteral("barcode-data:") + i.key;
+        setAttr(i.node, "Expression", expression, merge, "");
+        if (i.node.attribute("HexData")) {
+            QByteArray hex(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            setAttr(i.node, "HexData", QString::fromLatin1(hex.toHex().toUpper()), merge);
+        } else {
+            setAttr(i.node, "Text", text, merge, "");
+        }
+    }
+    commit();
+}
+
+void DesignDocument::setBarcodeShowText(const QStringList& keys, bool show) {
+    for (const DesignItem& i : items_) {
+        if (keys.contains(i.key) && i.object.kind == ObjectKind::Barcode)
+            setAttr(i.node, "ShowText", show ? QStringLiteral("True") : QStringLiteral("False"), {}, "True");
+    }
+    commit();
+}
+
+void DesignDocument::setBarcodeGs1(const QStringList& keys, bool gs1) {
+    for (const DesignItem& i : items_) {
+        if (keys.contains(i.key) && i.object.kind == ObjectKind::Barcode && i.object.barcode.twoD)
+            setAttr(i.node, "BarProperties.GS1Rule", gs1 ? QStringLiteral("True") : QStringLiteral("False"),
+                    {}, "False");
+    }
+    commit();
+}
+
 void DesignDocument::setFrame(const QStringList& keys, const FrameSpec& f) {
     const QString merge = QStringLiteral("frame:") + keys.join(QLatin1Char(','));
     for (const DesignItem& i : items_) {
@@ -668,7 +785,7 @@ void DesignDocument::setFrame(const QStringList& keys, const FrameSpec& f) {
             continue;
         // Shapes draw their whole outline from the frame's colour and width; their sides mean nothing.
         if (i.object.kind != ObjectKind::Shape && i.object.kind != ObjectKind::Line)
-            setAttr(i.node, "Frame.Typ", QString::number(f.sides), merge);
+            setAttr(i.node, "Frame.Typ", QString::number(f.sides.toInt()), merge);
         setAttr(i.node, "Frame.Color", QString::number(toTColor(f.color)), merge, "0");
         if (std::abs(f.width - 1) > 1e-9 || i.node.attribute("Frame.Width"))
             setNumber(i.node, "Frame.Width", f.width, merge);

@@ -9,7 +9,7 @@
 namespace tavrel::report {
 
 // Kinds of objects the designer can add to a label.
-enum class NewObjectKind { Text, Picture, Line, Rectangle, Ellipse };
+enum class NewObjectKind { Text, Picture, Line, Rectangle, Ellipse, Barcode, Barcode2D };
 
 // One object of the page being designed: where it lives in the XML and how the engine sees it.
 struct DesignItem {
@@ -59,6 +59,10 @@ class DesignDocument : public QObject {
     // Page and print settings.
     void setPaper(const PaperSettings& paper);
     void setPrintOptions(const PrintOptions& options);
+    // The template's variables list (names with a leading blank are categories). Older files keep
+    // it inside the root's property data, which the designer leaves alone: there it cannot be edited.
+    bool canEditVariables() const;
+    void setVariables(const std::vector<ReportVariable>& variables);
 
     // Objects. Rectangles are in millimetres on the paper; keys as in DesignItem.
     QString addObject(NewObjectKind kind, const QRectF& rectMm);
@@ -91,6 +95,15 @@ class DesignDocument : public QObject {
     void setPictureFlags(const QStringList& keys, bool stretched, bool keepAspect, bool center);
     void setShape(const QStringList& keys, ShapeKind shape);
     void setDiagonal(const QStringList& keys, bool diagonal);
+    // Text objects and barcodes: degrees counter-clockwise.
+    void setRotation(const QStringList& keys, int degrees);
+    // Barcodes. A kind applies only to barcodes of its own dimension (1-D or 2-D).
+    void setBarType(const QStringList& keys, const QString& barType);
+    // The data: an expression without brackets (e.g. <MyFullKiz>), or when it is empty the text.
+    void setBarcodeData(const QStringList& keys, const QString& expression, const QString& text);
+    void setBarcodeShowText(const QStringList& keys, bool show);
+    // DataMatrix: the data is in (AI)value form and becomes GS1 DataMatrix.
+    void setBarcodeGs1(const QStringList& keys, bool gs1);
     // Renames an object; returns false (and changes nothing) for an invalid or taken name.
     bool rename(const QString& key, const QString& name, QString* why);
 

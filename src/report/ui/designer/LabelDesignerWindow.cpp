@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -33,7 +35,20 @@ namespace {
 const QString kClipboardFormat = QStringLiteral("application/x-tavrel-label-objects");
 const QString kTemplateFilter = QStringLiteral("Шаблоны этикеток (*.fr3)");
 
-enum class Glyph { Text, Picture, Line, Rectangle, Ellipse, Preview, Forward, Backward, Front, Back };
+enum class Glyph {
+    Text,
+    Picture,
+    Line,
+    Rectangle,
+    Ellipse,
+    Barcode,
+    Barcode2D,
+    Preview,
+    Forward,
+    Backward,
+    Front,
+    Back
+};
 
 // Tool bar pictures drawn here, so the designer needs no image files.
 QIcon drawnIcon(Glyph g) {
@@ -70,6 +85,24 @@ QIcon drawnIcon(Glyph g) {
         break;
     case Glyph::Ellipse:
         p.drawEllipse(QRectF(3, 5, 18, 14));
+        break;
+    case Glyph::Barcode:
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        for (const double x : {3.0, 6.0, 8.0, 12.0, 14.0, 15.5, 19.0})
+            p.drawRect(QRectF(x, 4, x == 6.0 || x == 12.0 ? 2.2 : 1.1, 16));
+        break;
+    case Glyph::Barcode2D:
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawRect(QRectF(3, 3, 2, 18));
+        p.drawRect(QRectF(3, 19, 18, 2));
+        for (int i = 0; i < 4; ++i) {
+            p.drawRect(QRectF(7 + 4 * i, 3, 2, 2));
+            p.drawRect(QRectF(19, 5 + 4 * i, 2, 2));
+        }
+        p.setBrush(accent);
+        p.drawRect(QRectF(8, 8, 6, 6));
         break;
     case Glyph::Preview:
         p.drawRect(QRectF(5, 3, 12, 16));
@@ -162,12 +195,19 @@ void LabelDesignerWindow::buildActions() {
                         {"Рисунок", NewObjectKind::Picture, Glyph::Picture},
                         {"Линия", NewObjectKind::Line, Glyph::Line},
                         {"Прямоугольник", NewObjectKind::Rectangle, Glyph::Rectangle},
-                        {"Эллипс", NewObjectKind::Ellipse, Glyph::Ellipse}};
+                        {"Эллипс", NewObjectKind::Ellipse, Glyph::Ellipse},
+                        {"Штрихкод", NewObjectKind::Barcode, Glyph::Barcode},
+                        {"Двумерный штрихкод", NewObjectKind::Barcode2D, Glyph::Barcode2D}};
     for (const Add& a : adds) {
         QAction* act = makeAction(this, QString::fromUtf8(a.text), QKeySequence(), drawnIcon(a.glyph));
         act->setToolTip(QStringLiteral("Добавить: %1").arg(QString::fromUtf8(a.text).toLower()));
         const NewObjectKind kind = a.kind;
-        connect(act, &QAction::triggered, this, [this, kind] { addObject(kind); });
+        connect(act, &QAction::triggered, this, [this, kind] {
+            if (drawWithMouse_->isChecked())
+                canvas_->armDrawing(kind);
+            else
+                addObject(kind);
+        });
         addActions_ << act;
     }
     forward_ = makeAction(this, QStringLiteral("Переместить вперёд"), QKeySequence(QStringLiteral("Ctrl+]")),
@@ -180,6 +220,11 @@ void LabelDesignerWindow::buildActions() {
                        drawnIcon(Glyph::Back));
     gridAlign_ =
         makeAction(this, QStringLiteral("Выровнять по сетке"), QKeySequence(QStringLiteral("Ctrl+G")));
+    drawWithMouse_ = makeAction(this, QStringLiteral("Рисовать мышью"), QKeySequence());
+    drawWithMouse_->setCheckable(true);
+    drawWithMouse_->setToolTip(
+        QStringLiteral("Кнопка объекта не вставляет его сразу: объект рисуется на макете "
+                       "мышью"));
     snap_ = makeAction(this, QStringLiteral("Привязка к сетке 1 мм"), QKeySequence());
     snap_->setCheckable(true);
     snap_->setChecked(true);
@@ -228,6 +273,8 @@ void LabelDesignerWindow::buildLayout() {
     QMenu* objects = menu->addMenu(QStringLiteral("Объект"));
     QMenu* add = objects->addMenu(QStringLiteral("Добавить"));
     add->addActions(addActions_);
+    add->addSeparator();
+    add->addAction(drawWithMouse_);
     objects->addSeparator();
     objects->addActions({front_, forward_, backward_, back_});
     objects->addSeparator();
@@ -248,6 +295,7 @@ void LabelDesignerWindow::buildLayout() {
     auto* addLabel = new QLabel(QStringLiteral(" Добавить: "), tools);
     tools->addWidget(addLabel);
     tools->addActions(addActions_);
+    tools->addAction(drawWithMouse_);
     tools->addSeparator();
     tools->addActions({front_, forward_, backward_, back_, delete_});
     tools->addSeparator();
@@ -288,6 +336,18 @@ void LabelDesignerWindow::buildLayout() {
     pagePanel_ = new PagePanel(doc_, pageScroll);
     pageScroll->setWidget(pagePanel_);
     side->addTab(pageScroll, QStringLiteral("Страница и печать"));
+    objectList_ = new QListWidget(side);
+    objectList_->setAccessibleName(QStringLiteral("Объекты страницы"));
+    objectList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    side->addTab(objectList_, QStringLiteral("Объекты"));
+    connect(objectList_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (fillingList_)
+            return;
+        QStringList keys;
+        for (const QListWidgetItem* item : objectList_->selectedItems())
+            keys << item->data(Qt::UserRole).toString();
+        canvas_->setSelection(keys);
+    });
     side->setMinimumWidth(340);
     splitter->addWidget(scroll_);
     splitter->addWidget(side);
@@ -341,7 +401,7 @@ void LabelDesignerWindow::zoomToFit() {
     const PaperSettings p = doc_.paper();
     const QSize room = scroll_->viewport()->size() - QSize(60, 60);
     const double perMm = qMin(room.width() / p.width, room.height() / p.height);
-    setZoom(qBound(0.25, perMm * 25.4 / 96.0, 8.0));
+    setZoom(qBound(0.25, dpiFromPixelsPerMm(perMm) / 96.0, 8.0));
 }
 
 void LabelDesignerWindow::showEvent(QShowEvent* e) {
@@ -352,7 +412,32 @@ void LabelDesignerWindow::showEvent(QShowEvent* e) {
     }
 }
 
+// Overlapping objects, and objects the engine does not draw, can be reached here by name.
+void LabelDesignerWindow::fillObjectList() {
+    fillingList_ = true;
+    QStringList rows, keys;
+    for (const DesignItem& i : doc_.items()) {
+        const QString kind =
+            i.object.kind == ObjectKind::Barcode ? i.object.barcode.barType : i.object.className;
+        rows << QStringLiteral("%1 — %2").arg(i.object.name.isEmpty() ? i.key : i.object.name, kind);
+        keys << i.key;
+    }
+    // Rebuilt only when the objects changed, so choosing a row keeps the list as it is.
+    bool same = objectList_->count() == rows.size();
+    for (int i = 0; same && i < rows.size(); ++i)
+        same = objectList_->item(i)->text() == rows[i] && objectList_->item(i)->data(Qt::UserRole) == keys[i];
+    if (!same) {
+        objectList_->clear();
+        for (int i = 0; i < rows.size(); ++i)
+            (new QListWidgetItem(rows[i], objectList_))->setData(Qt::UserRole, keys[i]);
+    }
+    for (int i = 0; i < objectList_->count(); ++i)
+        objectList_->item(i)->setSelected(canvas_->selection().contains(keys[i]));
+    fillingList_ = false;
+}
+
 void LabelDesignerWindow::updateState() {
+    fillObjectList();
     const QString name = newDesign_ ? QStringLiteral("новый шаблон") : QFileInfo(path_).fileName();
     setWindowTitle(QStringLiteral("Дизайнер этикетки — %1%2")
                        .arg(name, doc_.isModified() ? QStringLiteral(" *") : QString()));
@@ -378,7 +463,7 @@ void LabelDesignerWindow::updateState() {
 
 QString LabelDesignerWindow::addObject(NewObjectKind kind) {
     const QRectF area = doc_.printableArea();
-    const QRectF areaMm(area.topLeft() / kFrPxPerMm, area.size() / kFrPxPerMm);
+    const QRectF areaMm(mmFromUnits(area.topLeft()), mmFromUnits(area.size()));
     QSizeF size;
     switch (kind) {
     case NewObjectKind::Text:
@@ -395,6 +480,12 @@ QString LabelDesignerWindow::addObject(NewObjectKind kind) {
         break;
     case NewObjectKind::Ellipse:
         size = QSizeF(15, 15);
+        break;
+    case NewObjectKind::Barcode:
+        size = QSizeF(40, 15);
+        break;
+    case NewObjectKind::Barcode2D:
+        size = QSizeF(20, 20);
         break;
     }
     size = size.boundedTo(
@@ -489,6 +580,16 @@ void LabelDesignerWindow::deleteSelection() {
 PreparedReport LabelDesignerWindow::preparePreview() {
     ReportTemplate label;
     label.load(doc_.bytes(), QStringLiteral("шаблона"));
+    // The DataMatrix picture the program made last lies beside the templates; the preview shows it
+    // rather than the picture stored in the template, as printing does.
+    QFile current(QFileInfo(path_).absoluteDir().filePath(QStringLiteral("kiz.bmp")));
+    ReportObject* picture = label.findObject(QStringLiteral("Picture1"));
+    if (!path_.isEmpty() && picture && picture->kind == ObjectKind::Picture &&
+        current.open(QIODevice::ReadOnly)) {
+        PictureData data = PictureData::fromFileBytes(current.readAll());
+        if (!data.image.isNull())
+            label.setPicture(*picture, std::move(data));
+    }
     return prepareReport(label, valueFor_);
 }
 

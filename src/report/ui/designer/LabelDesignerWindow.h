@@ -17,6 +17,8 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 
+class QListWidget;
+
 namespace tavrel::report {
 
 // The label designer: the page with its objects in the middle, the properties of the selected
@@ -35,6 +37,10 @@ class LabelDesignerWindow : public QDialog {
     DesignCanvas* canvas() const { return canvas_; }
     PropertiesPanel* properties() const { return properties_; }
     PagePanel* pagePanel() const { return pagePanel_; }
+    // Every object of the page by name and kind, unknown kinds too; choosing one selects it.
+    QListWidget* objectList() const { return objectList_; }
+    // When on, the add buttons arm the page: the object is then drawn there with the mouse.
+    QAction* drawWithMouseAction() const { return drawWithMouse_; }
     QString path() const { return path_; }
     bool isNewDesign() const { return newDesign_; }
 
@@ -80,6 +86,9 @@ class LabelDesignerWindow : public QDialog {
     PagePanel* pagePanel_ = nullptr;
     QComboBox* zoomBox_ = nullptr;
     QLabel* position_ = nullptr;
+    QListWidget* objectList_ = nullptr;
+    bool fillingList_ = false;
+    void fillObjectList();
     QLabel* selectionInfo_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
@@ -88,6 +97,7 @@ class LabelDesignerWindow : public QDialog {
     QList<QAction*> addActions_;
     QAction* preview_ = nullptr;
     QAction* snap_ = nullptr;
+    QAction* drawWithMouse_ = nullptr;
     QAction* saveAs_ = nullptr;
     QAction* copy_ = nullptr;
     QAction* cut_ = nullptr;

@@ -6,7 +6,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
@@ -94,14 +96,53 @@ PagePanel::PagePanel(DesignDocument& document, QWidget* parent) : QWidget(parent
     connect(printer_, &QComboBox::currentIndexChanged, this, &PagePanel::applyPrint);
     connect(copies_, &QSpinBox::valueChanged, this, &PagePanel::applyPrint);
     connect(showDialog_, &QCheckBox::toggled, this, &PagePanel::applyPrint);
+
+    auto* varGroup = new QGroupBox(QStringLiteral("Переменные шаблона"), this);
+    auto* vl = new QVBoxLayout(varGroup);
+    variables_ = new QPlainTextEdit(varGroup);
+    variables_->setAccessibleName(QStringLiteral("Переменные шаблона"));
+    variables_->setToolTip(
+        QStringLiteral("По одной в строке: «Имя = выражение» (текст — в апострофах: 'текст'), "
+                       "«Имя» без значения; строка с пробелом в начале — категория"));
+    variables_->setFixedHeight(110);
+    vl->addWidget(variables_);
+    applyVariables_ = new QPushButton(QStringLiteral("Применить переменные"), varGroup);
+    vl->addWidget(applyVariables_, 0, Qt::AlignLeft);
+    connect(applyVariables_, &QPushButton::clicked, this, &PagePanel::applyVariables);
+    layout->addWidget(varGroup);
     layout->addStretch(1);
 
     connect(&doc_, &DesignDocument::changed, this, &PagePanel::refresh);
     refresh();
 }
 
+void PagePanel::applyVariables() {
+    std::vector<ReportVariable> list;
+    for (const QString& line : variables_->toPlainText().split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty())
+            continue;
+        ReportVariable v;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        // A category keeps its one leading blank; names are otherwise trimmed.
+        const QString name = eq < 0 ? line : line.left(eq);
+        v.name = name.startsWith(QLatin1Char(' ')) ? QLatin1Char(' ') + name.trimmed() : name.trimmed();
+        if (eq >= 0)
+            v.value = line.mid(eq + 1).trimmed();
+        list.push_back(v);
+    }
+    doc_.setVariables(list);
+}
+
 void PagePanel::refresh() {
     updating_ = true;
+    QStringList lines;
+    for (const ReportVariable& v : doc_.view().variables())
+        lines << (v.value ? v.name + QStringLiteral(" = ") + *v.value : v.name);
+    if (!variables_->hasFocus() && variables_->toPlainText() != lines.join(QLatin1Char('\n')))
+        variables_->setPlainText(lines.join(QLatin1Char('\n')));
+    const bool editable = doc_.canEditVariables();
+    variables_->setReadOnly(!editable);
+    applyVariables_->setEnabled(editable);
     const PaperSettings p = doc_.paper();
     const double w = p.landscape ? p.height : p.width;
     const double h = p.landscape ? p.width : p.height;

@@ -6,6 +6,8 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace tavrel::report {
 
@@ -31,6 +33,10 @@ class PagePanel : public QWidget {
     QComboBox* printerBox() const { return printer_; }
     QSpinBox* copiesBox() const { return copies_; }
     QCheckBox* showDialogBox() const { return showDialog_; }
+    // The template's variables, one a line: "Name = expression", "Name" without a value, and
+    // " Category" with a leading blank. Applied by applyVariables().
+    QPlainTextEdit* variablesEdit() const { return variables_; }
+    void applyVariables();
 
     void refresh();
 
@@ -51,6 +57,8 @@ class PagePanel : public QWidget {
     QComboBox* printer_ = nullptr;
     QSpinBox* copies_ = nullptr;
     QCheckBox* showDialog_ = nullptr;
+    QPlainTextEdit* variables_ = nullptr;
+    QPushButton* applyVariables_ = nullptr;
 };
 
 } // namespace tavrel::report

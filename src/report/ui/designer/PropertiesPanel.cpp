@@ -24,6 +24,10 @@ namespace tavrel::report {
 
 namespace {
 
+// The frame's side check boxes, in the order they are laid out.
+constexpr FrameSide kFrameSideOrder[] = {FrameSide::Left, FrameSide::Right, FrameSide::Top,
+                                         FrameSide::Bottom};
+
 QDoubleSpinBox* mmBox(QWidget* parent, double min) {
     auto* box = new QDoubleSpinBox(parent);
     box->setRange(min, 2000);
@@ -33,6 +37,28 @@ QDoubleSpinBox* mmBox(QWidget* parent, double min) {
     box->setKeyboardTracking(false);
     return box;
 }
+
+// The barcode kinds the designer offers, by the template's BarType names.
+struct BarTypeName {
+    const char* barType;
+    const char* shown;
+};
+constexpr BarTypeName kBarTypes1D[] = {{"bcCode128", "Code 128"},
+                                       {"bcCode128A", "Code 128 A"},
+                                       {"bcCode128B", "Code 128 B"},
+                                       {"bcCode128C", "Code 128 C"},
+                                       {"bcCodeEAN128", "GS1-128 (EAN-128)"},
+                                       {"bcCodeEAN13", "EAN-13"},
+                                       {"bcCodeEAN8", "EAN-8"},
+                                       {"bcCodeUPC_A", "UPC-A"},
+                                       {"bcCode39", "Code 39"},
+                                       {"bcCode_2_5_interleaved", "Interleaved 2 of 5"},
+                                       {"bcCode93", "Code 93"},
+                                       {"bcCodeCodabar", "Codabar"}};
+constexpr BarTypeName kBarTypes2D[] = {{"bcCodeDataMatrix", "DataMatrix"},
+                                       {"bcCodeQR", "QR"},
+                                       {"bcCodePDF417", "PDF417"},
+                                       {"bcCodeAztec", "Aztec"}};
 
 QString kindName(const ReportObject& o) {
     switch (o.kind) {
@@ -44,6 +70,10 @@ QString kindName(const ReportObject& o) {
         return QStringLiteral("Линия");
     case ObjectKind::Shape:
         return o.shape == ShapeKind::Ellipse ? QStringLiteral("Эллипс") : QStringLiteral("Фигура");
+    case ObjectKind::Barcode:
+        return QStringLiteral("%1 (%2)").arg(o.barcode.twoD ? QStringLiteral("Двумерный штрихкод")
+                                                            : QStringLiteral("Штрихкод"),
+                                             o.barcode.barType);
     case ObjectKind::Other:
         break;
     }
@@ -78,6 +108,19 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, DesignCanvas& canvas,
         QStringLiteral("Имя объекта в шаблоне; рисунок с кодом DataMatrix называется Picture1"));
     gf->addRow(QStringLiteral("Вид:"), kind_);
     gf->addRow(QStringLiteral("Имя:"), name_);
+    rotation_ = new QComboBox(general);
+    rotation_->setEditable(true);
+    rotation_->setAccessibleName(QStringLiteral("Поворот"));
+    rotation_->setToolTip(QStringLiteral("Угол поворота против часовой стрелки, в градусах"));
+    for (int degrees : {0, 90, 180, 270})
+        rotation_->addItem(QString::number(degrees));
+    gf->addRow(QStringLiteral("Поворот:"), rotation_);
+    connect(rotation_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        bool ok = false;
+        const int degrees = text.trimmed().toInt(&ok);
+        if (!updating_ && ok)
+            doc_.setRotation(keys(), degrees);
+    });
     connect(name_, &QLineEdit::editingFinished, this, &PropertiesPanel::applyName);
     layout->addWidget(general);
 
@@ -222,6 +265,42 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, DesignCanvas& canvas,
             doc_.setDiagonal(keys(), on);
     });
     layout->addWidget(lineGroup_);
+
+    // Barcodes.
+    barcodeGroup_ = new QGroupBox(QStringLiteral("Штрихкод"), body_);
+    auto* barForm = new QFormLayout(barcodeGroup_);
+    barType_ = new QComboBox(barcodeGroup_);
+    barType_->setAccessibleName(QStringLiteral("Вид штрихкода"));
+    barForm->addRow(QStringLiteral("Вид:"), barType_);
+    barExpression_ = new QComboBox(barcodeGroup_);
+    barExpression_->setEditable(true);
+    barExpression_->setAccessibleName(QStringLiteral("Данные из переменной"));
+    barExpression_->setToolTip(
+        QStringLiteral("Выражение без квадратных скобок, например <MyFullKiz>; пустое — "
+                       "печатается текст ниже"));
+    barForm->addRow(QStringLiteral("Переменная:"), barExpression_);
+    barText_ = new QLineEdit(barcodeGroup_);
+    barText_->setAccessibleName(QStringLiteral("Текст штрихкода"));
+    barForm->addRow(QStringLiteral("Текст:"), barText_);
+    barShowText_ = new QCheckBox(QStringLiteral("Показывать текст под кодом"), barcodeGroup_);
+    barForm->addRow(QString(), barShowText_);
+    barGs1_ = new QCheckBox(QStringLiteral("GS1: данные вида (01)…(21)…"), barcodeGroup_);
+    barForm->addRow(QString(), barGs1_);
+    connect(barType_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!updating_)
+            doc_.setBarType(keys(), barType_->currentData().toString());
+    });
+    connect(barExpression_, &QComboBox::currentTextChanged, this, &PropertiesPanel::applyBarcodeData);
+    connect(barText_, &QLineEdit::textEdited, this, &PropertiesPanel::applyBarcodeData);
+    connect(barShowText_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!updating_)
+            doc_.setBarcodeShowText(keys(), on);
+    });
+    connect(barGs1_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!updating_)
+            doc_.setBarcodeGs1(keys(), on);
+    });
+    layout->addWidget(barcodeGroup_);
 
     // Frame.
     frameGroup_ = new QGroupBox(QStringLiteral("Рамка и линия"), body_);
@@ -370,8 +449,10 @@ void PropertiesPanel::applyFont() {
     if (fontName_->currentFont().family() != shownFamily_)
         f.name = fontName_->currentFont().family();
     f.height = -int(std::lround(fontSize_->value() * 96.0 / 72.0));
-    f.style = (f.style & ~7) | (bold_->isChecked() ? 1 : 0) | (italic_->isChecked() ? 2 : 0) |
-              (underline_->isChecked() ? 4 : 0);
+    // Strike-out has no control here; it stays as the template has it.
+    f.style.setFlag(FontStyle::Bold, bold_->isChecked());
+    f.style.setFlag(FontStyle::Italic, italic_->isChecked());
+    f.style.setFlag(FontStyle::Underline, underline_->isChecked());
     doc_.setFont(keys(), f);
 }
 
@@ -380,8 +461,9 @@ void PropertiesPanel::applyFrame() {
     if (updating_ || !item)
         return;
     FrameSpec f = item->object.frame;
-    f.sides = (frameSides_[0]->isChecked() ? 1 : 0) | (frameSides_[1]->isChecked() ? 2 : 0) |
-              (frameSides_[2]->isChecked() ? 4 : 0) | (frameSides_[3]->isChecked() ? 8 : 0);
+    f.sides = {};
+    for (int i = 0; i < 4; ++i)
+        f.sides.setFlag(kFrameSideOrder[i], frameSides_[i]->isChecked());
     f.width = frameWidth_->value();
     doc_.setFrame(keys(), f);
 }
@@ -422,6 +504,25 @@ void PropertiesPanel::showColor(QToolButton* button, const QColor& color) {
     button->setIconSize(swatch.size());
 }
 
+void PropertiesPanel::fillBarTypes(bool twoD) {
+    if (barType_->count() > 0 && barTypesTwoD_ == twoD)
+        return;
+    barTypesTwoD_ = twoD;
+    barType_->clear();
+    if (twoD) {
+        for (const BarTypeName& t : kBarTypes2D)
+            barType_->addItem(QString::fromUtf8(t.shown), QString::fromLatin1(t.barType));
+    } else {
+        for (const BarTypeName& t : kBarTypes1D)
+            barType_->addItem(QString::fromUtf8(t.shown), QString::fromLatin1(t.barType));
+    }
+}
+
+void PropertiesPanel::applyBarcodeData() {
+    if (!updating_)
+        doc_.setBarcodeData(keys(), barExpression_->currentText().trimmed(), barText_->text());
+}
+
 void PropertiesPanel::refresh() {
     const DesignItem* item = primary();
     empty_->setVisible(!item);
@@ -441,6 +542,35 @@ void PropertiesPanel::refresh() {
     for (int i = 0; i < 4; ++i)
         geometry_[i]->setValue(values[i]);
     const bool memo = o.kind == ObjectKind::Memo;
+    const bool barcode = o.kind == ObjectKind::Barcode;
+    rotation_->setEnabled(memo || barcode);
+    if (rotation_->currentText() != QString::number(o.rotation))
+        rotation_->setEditText(QString::number(o.rotation));
+    barcodeGroup_->setVisible(barcode);
+    if (barcode) {
+        fillBarTypes(o.barcode.twoD);
+        int at = barType_->findData(o.barcode.barType);
+        if (at < 0) { // a kind the list lacks is still shown as it is
+            barType_->addItem(o.barcode.barType, o.barcode.barType);
+            at = barType_->count() - 1;
+        }
+        barType_->setCurrentIndex(at);
+        QStringList expressions{QString()};
+        for (const QString& v : labelVariableNames() + doc_.templateVariables())
+            expressions << QLatin1Char('<') + v + QLatin1Char('>');
+        expressions.removeDuplicates();
+        if (barExpression_->count() != expressions.size()) {
+            barExpression_->clear();
+            barExpression_->addItems(expressions);
+        }
+        if (barExpression_->currentText() != o.barcode.expression)
+            barExpression_->setEditText(o.barcode.expression);
+        if (barText_->text() != o.barcode.text)
+            barText_->setText(o.barcode.text);
+        barShowText_->setChecked(o.barcode.showText);
+        barGs1_->setVisible(o.barcode.barType == QLatin1String("bcCodeDataMatrix"));
+        barGs1_->setChecked(o.barcode.gs1Rule);
+    }
     textGroup_->setVisible(memo);
     if (memo) {
         QString t = o.text;
@@ -452,9 +582,9 @@ void PropertiesPanel::refresh() {
         // Show the name the template asks for, even when the system draws it with a substitute.
         fontName_->setEditText(o.font.name);
         fontSize_->setValue(std::abs(o.font.height) * 72.0 / 96.0);
-        bold_->setChecked(o.font.style & 1);
-        italic_->setChecked(o.font.style & 2);
-        underline_->setChecked(o.font.style & 4);
+        bold_->setChecked(o.font.style.testFlag(FontStyle::Bold));
+        italic_->setChecked(o.font.style.testFlag(FontStyle::Italic));
+        underline_->setChecked(o.font.style.testFlag(FontStyle::Underline));
         showColor(fontColor_, o.font.color);
         hAlign_->setCurrentIndex(int(o.hAlign));
         vAlign_->setCurrentIndex(int(o.vAlign));
@@ -472,7 +602,7 @@ void PropertiesPanel::refresh() {
     const bool sides = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Picture;
     for (int i = 0; i < 4; ++i) {
         frameSides_[i]->setVisible(sides);
-        frameSides_[i]->setChecked(o.frame.sides & (1 << i));
+        frameSides_[i]->setChecked(o.frame.sides.testFlag(kFrameSideOrder[i]));
     }
     frameWidth_->setValue(o.frame.width);
     showColor(frameColor_, o.frame.color);

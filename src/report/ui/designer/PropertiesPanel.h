@@ -38,6 +38,11 @@ class PropertiesPanel : public QWidget {
     QCheckBox* wordWrap() const { return wordWrap_; }
     QCheckBox* frameSide(int i) const { return frameSides_[i]; } // 0 left, 1 right, 2 top, 3 bottom
     QCheckBox* fill() const { return fill_; }
+    QComboBox* rotation() const { return rotation_; }
+    QComboBox* barType() const { return barType_; }
+    QComboBox* barExpression() const { return barExpression_; }
+    QLineEdit* barText() const { return barText_; }
+    QCheckBox* barGs1() const { return barGs1_; }
 
     // Inserts "[name]" at the cursor of the text field.
     void insertVariable(const QString& name);
@@ -53,6 +58,8 @@ class PropertiesPanel : public QWidget {
     void applyFont();
     void applyFrame();
     void applyName();
+    void applyBarcodeData();
+    void fillBarTypes(bool twoD);
     void chooseColor(int which);
     void showColor(QToolButton* button, const QColor& color);
 
@@ -91,6 +98,14 @@ class PropertiesPanel : public QWidget {
     QGroupBox* shapeGroup_ = nullptr;
     QComboBox* shape_ = nullptr;
     QGroupBox* lineGroup_ = nullptr;
+    QComboBox* rotation_ = nullptr;
+    QGroupBox* barcodeGroup_ = nullptr;
+    QComboBox* barType_ = nullptr;
+    QComboBox* barExpression_ = nullptr;
+    QLineEdit* barText_ = nullptr;
+    QCheckBox* barShowText_ = nullptr;
+    QCheckBox* barGs1_ = nullptr;
+    bool barTypesTwoD_ = false;
     QCheckBox* diagonal_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* empty_ = nullptr;
