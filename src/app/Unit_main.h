@@ -1,4 +1,5 @@
 #pragma once
+#include "import/ImportChain.h"
 #include "log/OperationLog.h"
 #include "print/LabelEngine.h"
 #include "print/LabelVariables.h"
@@ -209,6 +210,31 @@ class Tmainform : public QMainWindow {
     tavrel::table::WorkingTable* table_ = nullptr;
     std::unique_ptr<tavrel::log::OperationLog> log_;
     bool widthFixed_ = false;
+
+    // ---- Batch import: the steps live in import/, the handlers in TmainformImport.cpp ----
+  public:
+    void BitBtn4Click();
+    void N1Click();
+    void Excel1Click();
+    void btn_load_kis_into_dbClick();
+    void load_into_table();
+    void Timer_find_kisTimer();
+    void FindKIS();
+    void Timer_nomTimer();
+    void FindNomExcel();
+    void Timer_text_stickerTimer();
+    void load_text_sticker_into_table();
+    int list_kis_count() const { return import_->list_kis_count(); }
+    tavrel::import::ImportChain& importChain() { return *import_; }
+    // The invoice's Excel instance (the counting opens it); "Закрыть все задействованные файлы
+    // Excel " quits it with the others.
+    tavrel::office::AutomationRef<tavrel::office::ExcelApplication> E{QStringLiteral("Excel")};
+
+  private:
+    void setUpImport();
+    std::unique_ptr<tavrel::import::ImportView> importView_; // used by import_
+    std::unique_ptr<tavrel::import::ImportChain> import_;
+    // ---- end of batch import ----
 };
 
 // The window, reachable program-wide as start-up code expects.
