@@ -59,6 +59,7 @@ Tmainform::Tmainform(const Setup& setup, QWidget* parent)
     setUpTimers();
     connectHandlers();
     setUpPrintStation(setup);
+    setUpCounting(setup);
     FormCreate();
 }
 
