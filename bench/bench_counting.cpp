@@ -110,6 +110,20 @@ void BM_FirstScanAfterOpening(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstScanAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same with the sheet already read (as a workbook window showing it would have): what stays
+// is the search's index of the barcode column.
+void BM_FirstScanAfterTheSheetWasRead(benchmark::State& state) {
+    Desk desk;
+    for (auto _ : state) {
+        state.PauseTiming();
+        desk.window->btn_open_invoiceClick();
+        benchmark::DoNotOptimize(desk.window->E->sheet(1).text(kInvoiceRows + 2, 14));
+        state.ResumeTiming();
+        desk.scan(barcodeOf(kInvoiceRows - 1));
+    }
+}
+BENCHMARK(BM_FirstScanAfterTheSheetWasRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv) {
