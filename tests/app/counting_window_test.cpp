@@ -5,6 +5,7 @@
 #include "InvoiceFixtures.h"
 #include "TestDir.h"
 #include "app/Unit_main.h"
+#include "platform/AppError.h"
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -90,6 +91,8 @@ TEST_F(CountingWindow, AutomaticCounting) {
     EXPECT_EQ(w->e_message->text(), QStringLiteral("Найден штрих код 4601234567890") + kStamp);
     EXPECT_TRUE(dialogs.texts(QStringLiteral("message")).isEmpty());
     EXPECT_EQ(w->E->sheet(1).valueText(1, 21), QStringLiteral("1"));
+    w->FindExcel(QStringLiteral("4601234567890")); // the routine behind Записать
+    EXPECT_EQ(countAt(3), QStringLiteral("2"));
 }
 
 TEST_F(CountingWindow, ManualCountingCountsWhatEdit2HoldsOnRecord) {
@@ -190,6 +193,8 @@ TEST_F(CountingWindow, WithoutAnInvoiceTheSearchMessageShows) {
     EXPECT_EQ(w->Edit1->text(), QString());
     EXPECT_EQ(w->Edit2->text(), QStringLiteral("4601234567890"));
     EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_THROW(w->FindExcel(QStringLiteral("4601234567890")), tavrel::platform::AppError)
+        << "FindExcel leaves its errors to its caller";
 }
 
 TEST_F(CountingWindow, EnterInAnEmptyFieldAndEscape) {
