@@ -12,6 +12,7 @@ PACKAGES=(
   cups cups-bsd cups-common cups-filters ghostscript printer-driver-cups-pdf poppler-utils
   python3 python3-openpyxl python3-docx
   dpkg-dev fakeroot file lintian desktop-file-utils
+  alsa-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -60,6 +60,7 @@ Tmainform::Tmainform(const Setup& setup, QWidget* parent)
     connectHandlers();
     setUpPrintStation(setup);
     setUpImport();
+    setUpCounting(setup);
     FormCreate();
 }
 

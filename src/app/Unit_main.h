@@ -1,4 +1,5 @@
 #pragma once
+#include "counting/InvoiceCounting.h" // invoice counting: E, its sound and foreground services
 #include "import/ImportChain.h"
 #include "log/OperationLog.h"
 #include "print/LabelEngine.h"
@@ -65,7 +66,28 @@ class Tmainform : public QMainWindow {
         std::function<void(tavrel::report::PreviewDialog&)> onPreviewShown;
         // Excel and Word for the import and the counting; empty: the embedded backend.
         std::shared_ptr<tavrel::office::Automation> automation;
+        // ---- Invoice counting (TmainformCounting.cpp) ----
+        // The warning's sound and the call that brings the window back in front of the invoice;
+        // empty: the real ones.
+        std::shared_ptr<tavrel::platform::Sound> sound;
+        std::shared_ptr<tavrel::platform::Foreground> foreground;
     };
+    // Invoice counting, continued: its handlers, FindExcel and E.
+    void Edit1KeyPress(QChar key);
+    void btn_manual_searchClick();
+    void btn_open_invoiceClick();
+    void FindExcel(const QString& barcode);
+    // The invoice's Excel instance: empty until an invoice is opened, replaced by every opening.
+    tavrel::counting::InvoiceExcel E{QStringLiteral("Excel")};
+
+  private:
+    void setUpCounting(const Setup& setup);
+    std::shared_ptr<tavrel::platform::Sound> countingSound_;
+    std::shared_ptr<tavrel::platform::Foreground> countingForeground_;
+    std::unique_ptr<tavrel::counting::InvoiceCounting> counting_; // refers to E and key_str
+
+  public:
+    // ---- End of invoice counting ----
 
     explicit Tmainform(const Setup& setup, QWidget* parent = nullptr);
     ~Tmainform() override;
@@ -226,9 +248,6 @@ class Tmainform : public QMainWindow {
     void load_text_sticker_into_table();
     int list_kis_count() const { return import_->list_kis_count(); }
     tavrel::import::ImportChain& importChain() { return *import_; }
-    // The invoice's Excel instance (the counting opens it); "Закрыть все задействованные файлы
-    // Excel " quits it with the others.
-    tavrel::office::AutomationRef<tavrel::office::ExcelApplication> E{QStringLiteral("Excel")};
 
   private:
     void setUpImport();

@@ -1,0 +1,19 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+
+// Invoice workbooks for the counting tests, written by tests/fixtures/make_invoices.py with
+// openpyxl (Debian's python3-openpyxl); the script's header describes every row.
+namespace invoicefixtures {
+
+// invoice.xlsx, generated once per test program into a temporary folder.
+QString invoice();
+// A fresh copy of invoice.xlsx in a scratch folder of its own, for tests that save it.
+QString scratchInvoice();
+// A plain invoice of `rows` product rows written to `path`.
+bool writeRows(int rows, const QString& path);
+// Every sheet as openpyxl reads it back: {"sheet": {"cells": {"A1": [value, format, bold]},
+// "merged": [...], "widths": {...}, "freeze": "..."}}.
+QJsonObject dump(const QString& path);
+
+} // namespace invoicefixtures
