@@ -3,7 +3,9 @@
 #include "print/PrintStation.h"
 #include "print/ui/PictureStep.h"
 #include "print/ui/TextBoxLines.h"
+#include "print/ui/ZintBarcodeComponent.h"
 #include "table/ui/TableGrid.h"
+#include <QCheckBox>
 #include <QSpinBox>
 
 // The station's view of the window: the text boxes, the picture, the grid and the counters.
@@ -17,6 +19,7 @@ class StationWidgets : public tavrel::print::StationView {
         return tavrel::print::showAndSplit(*w_.RichEdit2, text);
     }
     QImage renderPicture(const QString& kizCode) override {
+        w_.zc1->Barcode().SetGS1(w_.chbx_gs1->isChecked());
         return tavrel::print::runPictureStep(*w_.zc1, *w_.Image_kiz, kizCode, w_.my_dir());
     }
     void selectRow(int row) override { w_.sg_kis->selectRow(row); }

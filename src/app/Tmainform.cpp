@@ -1,9 +1,9 @@
 #include "app/StationWidgets.h"
 #include "app/Unit_main.h"
+#include "office/embedded/EmbeddedAutomation.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
-#include "office/embedded/EmbeddedAutomation.h"
 #include "print/PrintStation.h"
 #include "print/ReportLabelEngine.h"
 #include "report/ui/QtReportUi.h"
@@ -163,6 +163,10 @@ void Tmainform::readOptions() {
         if (!text.isEmpty())
             se_list->setValue(settings::settingToInt(text)); // the spin field holds it within 1 to 9
     });
+    guarded([&] {
+        const QString text = settings::trimControls(readstrini(kOptions, QStringLiteral("gs1"), QString()));
+        chbx_gs1->setChecked(text == QStringLiteral("1"));
+    });
 }
 
 void Tmainform::readFiles() {
@@ -189,6 +193,9 @@ void Tmainform::writeOptionKeys(bool withColumnOfQuantity) {
     writestrini(kOptions, index(cb_kis_shkod), QStringLiteral("cb_kis_shkod"));
     writestrini(kOptions, chbx_auto->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
                 QStringLiteral("auto"));
+    if (withColumnOfQuantity) // "Записать настройки" only
+        writestrini(kOptions, chbx_gs1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                    QStringLiteral("gs1"));
 }
 
 settings::DeskOptions Tmainform::deskOptions() const {

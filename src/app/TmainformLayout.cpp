@@ -266,6 +266,8 @@ void Tmainform::buildSettingsTab() {
     btn_save_options = button(GroupBox2, "btn_save_options", 158, 11, 209, 25,
                               QStringLiteral("Записать настройки"), QStyle::SP_DialogSaveButton);
     setHint(btn_save_options, QStringLiteral("Сохранить настройки"));
+    // Marking codes as GS1 DataMatrix (FNC1), for the picture and the templates' DataMatrix objects.
+    chbx_gs1 = checkBox(GroupBox2, "chbx_gs1", 380, 14, 130, QStringLiteral("GS1 DataMatrix"), false);
 
     GroupBox6 = group(GroupBox2, "GroupBox6", 14, 42, 483, 102, QStringLiteral("Идентификаторы колонок"));
     Label4 = label(GroupBox6, "Label4", 22, 18, QStringLiteral("для подсчета"));

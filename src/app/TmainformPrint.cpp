@@ -4,9 +4,9 @@
 #include "app/Unit_main.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/QtDialogs.h"
-#include "print/SqlitePrintJournal.h"
 #include "print/PrintStation.h"
 #include "print/ReportLabelEngine.h"
+#include "print/SqlitePrintJournal.h"
 #include "print/ui/PictureStep.h"
 #include "print/ui/TextBoxLines.h"
 #include "report/ui/QtPrintBackend.h"
@@ -45,6 +45,8 @@ void Tmainform::setUpPrintStation(const Setup& setup) {
     s.journalPath = my_dir_ + QStringLiteral("table_prints.sqlite");
     station_ = std::make_unique<print::PrintStation>(s);
 
+    connect(chbx_gs1, &QCheckBox::toggled, this, [this](bool on) { rep1->setGs1DataMatrix(on); });
+    rep1->setGs1DataMatrix(chbx_gs1->isChecked());
     Edit4->installEventFilter(this);
     const auto click = [this](QAbstractButton* b, void (Tmainform::*handler)()) {
         connect(b, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });

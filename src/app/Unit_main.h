@@ -166,6 +166,7 @@ class Tmainform : public QMainWindow {
     QToolButton *btn_image_kis = nullptr, *btn_image_sticker = nullptr;
     QCheckBox *chbx_auto = nullptr, *chbx_auto_print = nullptr, *chbx_auto_print_doc = nullptr;
     QCheckBox *chbx_print_svod = nullptr, *chbx_load_text = nullptr;
+    QCheckBox* chbx_gs1 = nullptr; // "GS1 DataMatrix" on the settings tab
     QSpinBox *se_count_print = nullptr, *se_count_print_KIS = nullptr, *se_count_print_etc = nullptr;
     tavrel::table::TableGrid* sg_kis = nullptr;
     QProgressBar* pb1 = nullptr;

@@ -27,6 +27,11 @@ class ReportLabelEngine : public LabelEngine {
     LabelOutcome run(LabelKind kind, EngineAction action, const LabelVariables& values,
                      report::PrintListener& listener) override;
     void setPicture(const QImage& picture) override { picture_ = picture; }
+    // Marking codes in the templates' DataMatrix objects as GS1 DataMatrix.
+    void setGs1DataMatrix(bool gs1) {
+        for (Template& t : templates_)
+            t.report->setGs1DataMatrix(gs1);
+    }
 
     // The value callback: a label variable by its exact name; "Picture1" is reloaded from
     // kiz.bmp at every call.

@@ -1,6 +1,7 @@
 #include "print/ZintBarcode.h"
 #include "platform/AppError.h"
 #include "platform/Codepage.h"
+#include "report/BarcodeObject.h"
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,7 @@ void TZintBarcode::Assign(const TZintBarcode& other) {
     scale_ = other.scale_;
     rotation_ = other.rotation_;
     stacked_ = other.stacked_;
+    gs1_ = other.gs1_;
     Changed();
 }
 
@@ -217,13 +219,31 @@ int TZintBarcode::Angle() const {
     return 0;
 }
 
+void TZintBarcode::SetGS1(bool gs1) {
+    // Takes effect at the next encoding (the picture step sets the data right after).
+    gs1_ = gs1;
+}
+
 void TZintBarcode::EncodeNow() {
     // A stacked symbol adds rows to what the symbol already holds; any other starts afresh.
     if (!stacked_)
         ZBarcode_Clear(symbol_.get());
+    QByteArray data = data_;
+    symbol_->input_mode = UNICODE_MODE;
+    if (gs1_ && !data_.isEmpty()) {
+        // zint takes GS1 data as "[AI]value..."; it puts the FNC1s in itself.
+        const QString bracketed = tavrel::report::gs1Brackets(Data(), false);
+        if (bracketed.isEmpty())
+            throw tavrel::platform::AppError(
+                QStringLiteral(
+                    "Код %1 нельзя напечатать как GS1 DataMatrix: в нём нет идентификаторов применения GS1")
+                    .arg(Data().replace(QChar(29), QStringLiteral("<GS>"))));
+        data = bracketed.toUtf8();
+        symbol_->input_mode = GS1_MODE;
+    }
     // Empty data goes as length 0, which zint refuses with its "no input data" error.
     const int result = ZBarcode_Encode_and_Buffer(
-        symbol_.get(), reinterpret_cast<const unsigned char*>(data_.constData()), int(data_.size()), Angle());
+        symbol_.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), Angle());
     CheckForError(result);
 }
 

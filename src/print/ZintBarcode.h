@@ -71,6 +71,12 @@ class TZintBarcode {
     void SetShowHumanReadableText(bool show);
     bool Stacked() const { return stacked_; }
     void SetStacked(bool stacked);
+    // GS1 mode: the data is a marking code of GS1 element strings, group separators between
+    // them; it is encoded with FNC1 first and FNC1 as separator (a scanner reports "]d2").
+    // Off (the default): the data as it stands, a group separator as a data byte ("]d1").
+    // Unlike the other setters it renders nothing by itself: it takes effect at the next encoding.
+    bool GS1() const { return gs1_; }
+    void SetGS1(bool gs1);
 
     // Encodes the data into the symbol's raster; fails with zint's error text.
     void EncodeNow();
@@ -97,5 +103,6 @@ class TZintBarcode {
     float scale_ = 1.0f;
     TZintRotation rotation_ = TZintRotation::r0;
     bool stacked_ = false;
+    bool gs1_ = false;
     ChangeCallback onChanged_;
 };

@@ -184,6 +184,10 @@ class Preparer {
                                              .arg(spec.expression, o.name, e.reason));
             }
         }
+        if (gs1DataMatrix &&
+            zintSymbology(spec.barType) == zintSymbology(QStringLiteral("bcCodeDataMatrix")) &&
+            !data.isEmpty() && !data.startsWith(QStringLiteral("&1;")) && !data.startsWith(u'('))
+            data.prepend(QStringLiteral("&1;"));
         try {
             po.symbol = std::make_shared<const BarcodeSymbol>(encodeBarcode(spec, data));
             po.text = data;
@@ -256,13 +260,19 @@ class Preparer {
     int totalPages_ = 0;
     int line_ = 0;
     int depth_ = 0;
+
+  public:
+    bool gs1DataMatrix = false;
 };
 
 } // namespace
 
 PreparedReport prepareReport(ReportTemplate& report,
-                             const std::function<std::optional<QString>(const QString&)>& hostValue) {
-    return Preparer(report, hostValue).run();
+                             const std::function<std::optional<QString>(const QString&)>& hostValue,
+                             bool gs1DataMatrix) {
+    Preparer preparer(report, hostValue);
+    preparer.gs1DataMatrix = gs1DataMatrix;
+    return preparer.run();
 }
 
 } // namespace tavrel::report

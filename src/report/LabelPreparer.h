@@ -13,7 +13,10 @@ namespace tavrel::report {
 // An expression that cannot be evaluated throws AppError naming the object and the expression.
 // Pictures are taken from the template after all expressions are evaluated, so a picture that
 // the callback replaces while the label is prepared is the one printed.
+// With `gs1DataMatrix`, DataMatrix barcode objects whose data is a bare marking code (not
+// already GS1 by "&1;" or "(AI)") are encoded as GS1: FNC1 first, group separators as FNC1.
 PreparedReport prepareReport(ReportTemplate& report,
-                             const std::function<std::optional<QString>(const QString&)>& hostValue);
+                             const std::function<std::optional<QString>(const QString&)>& hostValue,
+                             bool gs1DataMatrix = false);
 
 } // namespace tavrel::report

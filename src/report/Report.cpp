@@ -82,7 +82,7 @@ void Report::setPicture(const QString& objectName, const QImage& image) {
 }
 
 PreparedReport Report::prepare() {
-    return prepareReport(*template_, callback_);
+    return prepareReport(*template_, callback_, gs1DataMatrix_);
 }
 
 QString Report::jobTitle() const {

@@ -76,6 +76,8 @@ class Report {
     QImage renderPage(int page, double dpi);
 
     void setPrintBackend(std::shared_ptr<PrintBackend> backend) { backend_ = std::move(backend); }
+    // DataMatrix objects holding a bare marking code print it as GS1 DataMatrix.
+    void setGs1DataMatrix(bool gs1) { gs1DataMatrix_ = gs1; }
     // Where print() and preview() say, once each time, which objects of the template the
     // engine cannot draw (they are left off the label). Without dialogs nobody is told.
     void setDialogs(platform::Dialogs* dialogs) { dialogs_ = dialogs; }
@@ -91,6 +93,7 @@ class Report {
     QString fileName_;
     ValueCallback callback_;
     std::shared_ptr<PrintBackend> backend_;
+    bool gs1DataMatrix_ = false;
     platform::Dialogs* dialogs_ = nullptr;
 };
 

@@ -348,3 +348,45 @@ TEST(PrintStation, ReloadingTheTableDropsScansThatWait) {
     d.scan(kBarcode); // row 1 is free again: its scan never printed
     EXPECT_EQ(w.idx_table, 1);
 }
+
+TEST(PrintStation, Gs1DataMatrixIsOneCheckBoxAwayAndKeptInTheSettings) {
+    Desk d;
+    Tmainform& w = d.open();
+    const QString code = QStringLiteral("0104601234567893215Ab3XyZ9kLmN0\x1D"
+                                        "91EE06\x1D"
+                                        "92dGhYu7+kLpQw3Z");
+    w.table().setCell(3, 1, code);
+    EXPECT_FALSE(w.chbx_gs1->isChecked()); // off by default: kiz.bmp keeps its bytes
+    w.btn_print_kis->click();
+    ASSERT_EQ(d.printer->jobCount(), 1);
+    auto plain = decodeBarcode(rasterisePdf(d.printer->jobs()[0].file, 300));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->symbologyId, QStringLiteral("]d1"));
+
+    w.chbx_gs1->setChecked(true);
+    const QString second = QString(code).replace(QStringLiteral("kLmN0"), QStringLiteral("kLmN1"));
+    w.table().setCell(3, 2, second);
+    w.sg_kis->selectRow(2);
+    w.btn_print_kis->click();
+    ASSERT_EQ(d.printer->jobCount(), 2);
+    auto gs1 = decodeBarcode(rasterisePdf(d.printer->jobs()[1].file, 300));
+    ASSERT_TRUE(gs1);
+    EXPECT_EQ(gs1->symbologyId, QStringLiteral("]d2"));
+    EXPECT_EQ(gs1->text, second);
+
+    // A code without GS1 structure prints nothing and says why.
+    w.table().setCell(3, 3, QStringLiteral("ABC"));
+    w.sg_kis->selectRow(3);
+    w.btn_print_kis->click();
+    EXPECT_EQ(d.printer->jobCount(), 2);
+    ASSERT_EQ(d.dialogs.texts("error").size(), 1);
+    EXPECT_TRUE(d.dialogs.texts("error")[0].contains(QStringLiteral("GS1")));
+
+    // "Записать" of the source paths leaves it alone; "Записать настройки" keeps it.
+    w.BitBtn9->click();
+    EXPECT_FALSE(TestDir::read(d.ini()).contains("gs1="));
+    w.btn_save_options->click();
+    EXPECT_TRUE(TestDir::read(d.ini()).contains("gs1=1"));
+    Tmainform& again = d.open();
+    EXPECT_TRUE(again.chbx_gs1->isChecked());
+}

@@ -289,3 +289,37 @@ TEST(ZintBarcode, StackedKeepsEarlierRowsOtherwiseEachEncodingStartsAfresh) {
         EXPECT_EQ(b.Symbol().rows, stacked ? 2 : 1) << stacked;
     }
 }
+
+TEST(ZintBarcodeGs1, AMarkingCodeIsEncodedWithFnc1AndReadAsGs1OnlyWhenAsked) {
+    // GTIN with its check digit, serial, group separator, key, group separator, crypto tail.
+    const QString code = QStringLiteral("0104601234567893215Ab3XyZ9kLmN0\x1D"
+                                        "91EE06\x1D"
+                                        "92dGhYu7+kLpQw3Z");
+    for (const bool gs1 : {false, true}) {
+        TZintBarcode b;
+        applyKizBarcodeSettings(b);
+        b.SetGS1(gs1);
+        b.SetData(code);
+        QImage picture;
+        b.GetBarcode(picture);
+        const ZXing::Result r = readDataMatrix(picture);
+        ASSERT_TRUE(r.isValid()) << gs1;
+        EXPECT_EQ(r.symbologyIdentifier(), gs1 ? "]d2" : "]d1");
+        EXPECT_EQ(decodedText(r), code) << gs1; // a reader gives the separators back as GS
+    }
+}
+
+TEST(ZintBarcodeGs1, ACodeWithoutGs1StructureIsRefusedWithTheCodeNamed) {
+    TZintBarcode b;
+    applyKizBarcodeSettings(b);
+    b.SetGS1(true);
+    try {
+        b.SetData(QStringLiteral("not a marking code"));
+        QImage picture;
+        b.GetBarcode(picture);
+        FAIL() << "encoded";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("not a marking code"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("GS1"))) << e.what();
+    }
+}
