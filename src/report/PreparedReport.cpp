@@ -293,31 +293,38 @@ void drawShape(QPainter& p, const ReportObject& o) {
     p.setBrush(Qt::NoBrush);
 }
 
-// A barcode for a printer whose dots are known: drawn first into an image of exactly the dots
-// its box covers (so its modules and bars snap to whole printer dots, as on the device itself),
-// then laid onto the page on those dots.
-void paintBarcodeInDots(QPainter& painter, const PreparedObject& po, const PrinterRaster& raster) {
+// A DataMatrix, QR or Aztec symbol for a printer whose dots are known: its modules placed in whole printer dots
+// inside the box less its quiet zone, and drawn as the module grid itself, so the page holds
+// the grid exactly on those dots whatever resolution the page is later read at. False when it
+// does not apply (turned, or not one dot per module fits): then it is drawn as on any device.
+bool paintBarcodeInDots(QPainter& painter, const PreparedObject& po, const PrinterRaster& raster) {
+    const BarcodeSymbol& symbol = *po.symbol;
+    // Square-module matrix symbols only; a stacked code's rows are taller than its modules.
+    const int kind = zintSymbology(po.object.barcode.barType);
+    const bool squareModules = kind == zintSymbology(QStringLiteral("bcCodeDataMatrix")) ||
+                               kind == zintSymbology(QStringLiteral("bcCodeQR")) ||
+                               kind == zintSymbology(QStringLiteral("bcCodeAztec"));
+    if (!squareModules || po.object.rotation % 360 != 0 || symbol.modules.isNull())
+        return false;
+    const QSize modules = symbol.modules.size();
+    const double quiet = qMax(0.0, po.object.barcode.quietZone);
+    const QSizeF withQuiet(modules.width() + 2 * quiet, modules.height() + 2 * quiet);
     const QRectF box = raster.toDots(po.object.rect.normalized());
-    const QRect dots(QPoint(int(std::floor(box.left() + 1e-6)), int(std::floor(box.top() + 1e-6))),
-                     QPoint(int(std::ceil(box.right() - 1e-6)) - 1, int(std::ceil(box.bottom() - 1e-6)) - 1));
-    if (dots.isEmpty())
-        return;
-    QImage image(dots.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        // Page units to the image's dots, the same mapping toDots() makes.
-        const QRectF unit = raster.toDots(QRectF(0, 0, 1, 1));
-        QPainter ip(&image);
-        ip.translate(unit.left() - dots.left(), unit.top() - dots.top());
-        ip.scale(unit.width(), unit.height());
-        ip.setRenderHint(QPainter::Antialiasing, false);
-        ip.setRenderHint(QPainter::TextAntialiasing, true);
-        paintBarcode(ip, po.object, po.symbol.get(), po.text);
-    }
+    // The dots per module that fit with the quiet zone, then the symbol placed centred.
+    const int perModule =
+        int(std::floor(qMin(box.width() / withQuiet.width(), box.height() / withQuiet.height())));
+    if (perModule < 1)
+        return false;
+    const QSizeF symbolDots(modules.width() * perModule, modules.height() * perModule);
+    const QRectF inner(box.center() - QPointF(symbolDots.width() / 2, symbolDots.height() / 2), symbolDots);
+    const auto placed = placeModules(inner.adjusted(-0.5, -0.5, 0.5, 0.5), modules, true, true);
+    if (!placed)
+        return false;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(raster.paintRect(dots), image);
+    painter.drawImage(raster.paintRect(placed->dots), symbol.modules);
     painter.restore();
+    return true;
 }
 
 } // namespace
@@ -347,9 +354,10 @@ void PreparedReport::paintPage(QPainter& painter, int page, double dpiX, double 
             drawShape(painter, po.object);
             break;
         case ObjectKind::Barcode:
-            if (raster.isKnown())
-                paintBarcodeInDots(painter, po, raster);
-            else
+            // 2-D symbols go on the printer's dots; bars stay vector-sharp on the page, which
+            // also keeps them exact for a PDF read at any other resolution.
+            if (!(raster.isKnown() && po.symbol && !po.symbol->linear &&
+                  paintBarcodeInDots(painter, po, raster)))
                 paintBarcode(painter, po.object, po.symbol.get(), po.text);
             drawFrame(painter, po.object.rect.normalized(), po.object.frame);
             break;

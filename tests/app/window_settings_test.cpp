@@ -80,7 +80,8 @@ TEST(SettingsCommands, WriteTheirKeysInOrder) {
 
     w.cb_kol->setCurrentIndex(4);
     w.btn_save_options->click();
-    EXPECT_TRUE(TestDir::read(f.ini()).contains("auto=0\r\ncb_kol=4\r\n[Files]"));
+    // The GS1 switch is written by this command only, a new key at the section's end.
+    EXPECT_TRUE(TestDir::read(f.ini()).contains("auto=0\r\ncb_kol=4\r\ngs1=0\r\n[Files]"));
 
     WindowFixture again;
     QFile::copy(f.ini(), again.ini());

@@ -244,7 +244,8 @@ TEST(Printing, TemplatesWithBarcodeObjectsPrintThroughTheCupsQueueWithEveryCodeR
             const QImage page = rasterisePdf(pdf, dpi);
             const auto left = decodeBarcode(page.copy(0, 0, page.width() / 2, page.height()));
             const auto right = decodeBarcode(page.copy(page.width() / 2, 0, page.width() / 2, page.height()));
-            ASSERT_TRUE(left && right) << dpi;
+            ASSERT_TRUE(left) << "1-D at " << dpi;
+            ASSERT_TRUE(right) << "2-D at " << dpi;
             EXPECT_EQ(left->text, l.left) << dpi;
             EXPECT_EQ(right->text, l.right) << dpi;
         }
