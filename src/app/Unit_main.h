@@ -3,6 +3,7 @@
 #include "print/LabelEngine.h"
 #include "print/LabelVariables.h"
 #include "settings/DeskOptions.h"
+#include "settings/ProfileString.h"
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -187,8 +188,8 @@ class Tmainform : public QMainWindow {
     void buildLogTab();
     void setUpTimers();
     void connectHandlers();
-    void readOptions();
-    void readFiles();
+    void readOptions(const tavrel::settings::ProfileSnapshot& ini);
+    void readFiles(const tavrel::settings::ProfileSnapshot& ini);
     void pickFile(QLineEdit* field, const QString& filter);
     void writeOptionKeys(bool withColumnOfQuantity);
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
 #include <vector>
 
 namespace tavrel::settings {
@@ -137,17 +138,20 @@ QString ProfileSnapshot::value(const QString& section, const QString& key,
 
 void writeProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
-    const auto refused = [&] {
+    // The message names the file, then the system's reason.
+    const auto refused = [&](const QString& reason) {
         return platform::AppError(
-            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
+            QStringLiteral("Unable to write to %1. %2").arg(QDir::toNativeSeparators(file), reason));
     };
     QString text;
     FileEncoding encoding = FileEncoding::Ansi;
     {
         QFile f(file);
         if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly))
-                throw refused();
+            if (!f.open(QIODevice::ReadOnly)) {
+                const int error = errno; // Qt opens with open(2) and keeps its errno
+                throw refused(platform::systemErrorText(QFileInfo(file).isDir() ? EISDIR : error));
+            }
             text = decodeFile(f.readAll(), &encoding);
         }
     }
@@ -221,8 +225,7 @@ void writeProfileString(const QString& file, const QString& section, const QStri
     try {
         platform::writeFileAtomically(file, bytes);
     } catch (const platform::FileWriteError& e) {
-        throw platform::AppError(
-            QStringLiteral("Unable to write to %1. %2").arg(QDir::toNativeSeparators(file), e.reason()));
+        throw refused(e.reason());
     }
 }
 

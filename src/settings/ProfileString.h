@@ -30,7 +30,8 @@ class ProfileSnapshot {
 };
 
 // Writes `key=value` into the section, creating the file or the section when needed.
-// Throws AppError "Unable to write to <file>" when the file cannot be written.
+// Throws AppError "Unable to write to <file>. <the system's reason>" when the file cannot be
+// written; the old file is then kept as it was.
 void writeProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value);
 
