@@ -1,6 +1,7 @@
 // Any file opens as a workbook or fails with an error: every sheet's cells read, a search, and a
 // written cell that survives saving and reopening.
 #include "office/OfficeError.h"
+#include "office/embedded/XlsxSheet.h"
 #include "office/embedded/XlsxWorkbook.h"
 #include <QFile>
 #include <QTemporaryDir>

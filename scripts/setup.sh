@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   python3 python3-openpyxl python3-docx
+  clang libclang-rt-dev clang-format
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
