@@ -135,9 +135,16 @@ QByteArray ZipArchive::read(const QString& name) {
 QByteArray ZipArchive::replaceEntry(const QByteArray& archive, const QString& name, const QByteArray& content,
                                     const QString& path) {
     ZipErrorText err;
-    SourcePtr src = bufferSource(archive, err);
-    if (!src)
+    // The source is written to: libzip then frees the buffer it was made from, so it must own it.
+    void* owned = malloc(size_t(std::max<qsizetype>(archive.size(), 1)));
+    if (!owned)
+        throw messages::saveFailed(path, QStringLiteral("не хватает памяти"));
+    memcpy(owned, archive.constData(), size_t(archive.size()));
+    SourcePtr src(zip_source_buffer_create(owned, zip_uint64_t(archive.size()), 1, &err.error));
+    if (!src) {
+        free(owned);
         throw messages::saveFailed(path, err.text());
+    }
     zip_source_keep(src.get()); // the written archive is read back from this source after closing
     ArchivePtr z(zip_open_from_source(src.get(), 0, &err.error));
     if (!z) {
