@@ -1,4 +1,5 @@
-// Any settings file reads and takes a write without a crash; the written key reads back.
+// Any settings file reads and takes a write without a crash; reading it whole answers every key as
+// reading the key alone does; the written key reads back.
 #include "settings/ProfileString.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,8 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    readProfileString(ini, "Options", "cb_shkod", "");
-    readProfileString(ini, "Files", "e_kis_dir", "");
+    const ProfileSnapshot all = ProfileSnapshot::read(ini);
+    for (const char* section : {"Options", "Files", "options"})
+        for (const char* key : {"cb_shkod", "e_kis_dir", "auto", "A", ""})
+            if (all.value(section, key, "-") != readProfileString(ini, section, key, "-"))
+                __builtin_trap();
     try {
         writeProfileString(ini, "Options", "cb_shkod", "7");
     } catch (...) {

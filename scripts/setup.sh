@@ -13,6 +13,7 @@ PACKAGES=(
   python3 python3-openpyxl python3-docx
   dpkg-dev fakeroot file lintian desktop-file-utils
   alsa-utils
+  clang libclang-rt-dev clang-format
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

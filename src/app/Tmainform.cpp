@@ -129,17 +129,19 @@ void Tmainform::showEvent(QShowEvent* event) {
 
 void Tmainform::FormCreate() {
     PageControl1->setCurrentIndex(0);
-    readOptions();
-    readFiles();
+    // The file is read once for all keys (a file with a line of megabytes took seconds per key).
+    const settings::ProfileSnapshot ini = readallini();
+    readOptions(ini);
+    readFiles(ini);
 }
 
-void Tmainform::readOptions() {
+void Tmainform::readOptions(const settings::ProfileSnapshot& ini) {
     // Each key stands alone: a bad value is reported and keeps its designed value, and the
     // keys after it are still read.
-    const auto readIndex = [this](const char* key, QComboBox* selector) {
+    const auto readIndex = [this, &ini](const char* key, QComboBox* selector) {
         guarded([&] {
             const QString text =
-                settings::trimControls(readstrini(kOptions, QString::fromLatin1(key), QString()));
+                settings::trimControls(ini.value(kOptions, QString::fromLatin1(key), QString()));
             if (text.isEmpty())
                 return;
             const int index = settings::settingToInt(text);
@@ -152,14 +154,14 @@ void Tmainform::readOptions() {
     readIndex("cb_nom", cb_nom);
     readIndex("cb_kis_shkod", cb_kis_shkod);
     guarded([&] {
-        const QString text = settings::trimControls(readstrini(kOptions, QStringLiteral("auto"), QString()));
+        const QString text = settings::trimControls(ini.value(kOptions, QStringLiteral("auto"), QString()));
         if (!text.isEmpty())
             chbx_auto->setChecked(text == QStringLiteral("1"));
     });
     readIndex("cb_kol", cb_kol);
     guarded([&] {
         const QString text =
-            settings::trimControls(readstrini(kOptions, QStringLiteral("se_list"), QString()));
+            settings::trimControls(ini.value(kOptions, QStringLiteral("se_list"), QString()));
         if (!text.isEmpty())
             se_list->setValue(settings::settingToInt(text)); // the spin field holds it within 1 to 9
     });
@@ -169,9 +171,9 @@ void Tmainform::readOptions() {
     });
 }
 
-void Tmainform::readFiles() {
-    const auto readPath = [this](QLineEdit* field) {
-        const QString text = settings::trimControls(readstrini(kFiles, field->objectName(), QString()));
+void Tmainform::readFiles(const settings::ProfileSnapshot& ini) {
+    const auto readPath = [&ini](QLineEdit* field) {
+        const QString text = settings::trimControls(ini.value(kFiles, field->objectName(), QString()));
         if (!text.isEmpty())
             field->setText(text);
     };
@@ -268,9 +270,11 @@ void Tmainform::btn_read_kis_dbClick() {
         dialogs_->message(QStringLiteral("Отсутствует файл БД ") + QDir::toNativeSeparators(path));
         return;
     }
+    // A damaged file is refused before anything changes.
+    const QByteArray bytes = table::tablefile::readChecked(path);
     // Scans waiting for their labels meant rows of the table being replaced.
     dropPendingScans();
-    table::tablefile::load(*table_, path);
+    table::tablefile::decodeInto(*table_, bytes);
     // Codes printed in any earlier run come back marked, so no scan prints them again.
     station_->markPrintedFromJournal();
     Edit4->setEnabled(true);

@@ -5,6 +5,7 @@
 #include "print/LabelEngine.h"
 #include "print/LabelVariables.h"
 #include "settings/DeskOptions.h"
+#include "settings/ProfileString.h"
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -211,8 +212,8 @@ class Tmainform : public QMainWindow {
     void buildLogTab();
     void setUpTimers();
     void connectHandlers();
-    void readOptions();
-    void readFiles();
+    void readOptions(const tavrel::settings::ProfileSnapshot& ini);
+    void readFiles(const tavrel::settings::ProfileSnapshot& ini);
     void pickFile(QLineEdit* field, const QString& filter);
     void writeOptionKeys(bool withColumnOfQuantity);
 

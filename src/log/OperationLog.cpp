@@ -1,8 +1,8 @@
 #include "log/OperationLog.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include <QDir>
-#include <QSaveFile>
 
 namespace tavrel::log {
 
@@ -31,17 +31,12 @@ QByteArray OperationLog::fileBytes(const QString& logText) {
 
 void OperationLog::save(const QString& text, const QString& path) {
     const QByteArray bytes = fileBytes(text);
-    QSaveFile f(path);
-    const auto fail = [&](const QString& reason) {
+    try {
+        platform::writeFileAtomically(path, bytes);
+    } catch (const platform::FileWriteError& e) {
         throw platform::AppError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
-    };
-    if (!f.open(QIODevice::WriteOnly))
-        fail(f.errorString());
-    if (f.write(bytes) != bytes.size())
-        fail(f.errorString());
-    if (!f.commit())
-        fail(f.errorString());
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), e.reason()));
+    }
 }
 
 } // namespace tavrel::log

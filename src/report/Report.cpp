@@ -1,12 +1,12 @@
 #include "report/Report.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "report/LabelPreparer.h"
 #include "report/PdfExport.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tavrel::report {
 
@@ -44,14 +44,11 @@ void Report::loadFromBytes(const QByteArray& bytes, const QString& what) {
 void Report::saveToFile(const QString& path) const {
     if (template_->isEmpty())
         throw platform::AppError(QStringLiteral("Нет шаблона для записи в %1").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw platform::AppError(
-            QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
-    file.write(template_->save());
-    if (!file.commit())
-        throw platform::AppError(
-            QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, file.errorString()));
+    try {
+        platform::writeFileAtomically(path, template_->save());
+    } catch (const platform::FileWriteError& e) {
+        throw platform::AppError(QStringLiteral("Не удалось записать шаблон %1: %2").arg(path, e.reason()));
+    }
 }
 
 void Report::loadPictureFromFile(const QString& objectName, const QString& path) {

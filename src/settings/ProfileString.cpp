@@ -1,12 +1,13 @@
 #include "settings/ProfileString.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
 #include <vector>
 
 namespace tavrel::settings {
@@ -63,6 +64,14 @@ bool isKeyLine(QStringView line, const QString& key) {
     return eq >= 0 && line.first(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
 }
 
+// The value of a key line: trimmed, one enclosing pair of matching quotes removed, cut to length.
+QString valueOf(QStringView line) {
+    QStringView v = line.sliced(line.indexOf(u'=') + 1).trimmed();
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.left(kProfileValueMax).toString();
+}
+
 } // namespace
 
 QString readProfileString(const QString& file, const QString& section, const QString& key,
@@ -84,27 +93,65 @@ QString readProfileString(const QString& file, const QString& section, const QSt
         }
         if (!inSection || !isKeyLine(line, key))
             continue;
-        QStringView v = line.sliced(line.indexOf(u'=') + 1).trimmed();
-        if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-            v = v.sliced(1, v.size() - 2);
-        return v.left(kProfileValueMax).toString();
+        return valueOf(line);
     }
     return defaultValue;
 }
 
+ProfileSnapshot ProfileSnapshot::read(const QString& file) {
+    ProfileSnapshot s;
+    QFile f(file);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return s;
+    s.exists_ = true;
+    const QString text = decodeFile(f.readAll());
+    std::map<QString, QString>* current = nullptr; // null outside a section or in a repeated one
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString name = sectionOf(line);
+        if (!name.isNull()) {
+            const QString folded = name.toCaseFolded();
+            current = s.sections_.count(folded) ? nullptr : &s.sections_[folded];
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq < 0)
+            continue;
+        const QString key = line.first(eq).trimmed().toString().toCaseFolded();
+        if (!current->count(key))
+            current->emplace(key, valueOf(line));
+    }
+    return s;
+}
+
+QString ProfileSnapshot::value(const QString& section, const QString& key,
+                               const QString& defaultValue) const {
+    if (!exists_)
+        return QString();
+    const auto s = sections_.find(section.toCaseFolded());
+    if (s == sections_.end())
+        return defaultValue;
+    const auto v = s->second.find(key.toCaseFolded());
+    return v == s->second.end() ? defaultValue : v->second;
+}
+
 void writeProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
-    const auto refused = [&] {
+    // The message names the file, then the system's reason.
+    const auto refused = [&](const QString& reason) {
         return platform::AppError(
-            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(file)));
+            QStringLiteral("Unable to write to %1. %2").arg(QDir::toNativeSeparators(file), reason));
     };
     QString text;
     FileEncoding encoding = FileEncoding::Ansi;
     {
         QFile f(file);
         if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly))
-                throw refused();
+            if (!f.open(QIODevice::ReadOnly)) {
+                const int error = errno; // Qt opens with open(2) and keeps its errno
+                throw refused(platform::systemErrorText(QFileInfo(file).isDir() ? EISDIR : error));
+            }
             text = decodeFile(f.readAll(), &encoding);
         }
     }
@@ -175,9 +222,11 @@ void writeProfileString(const QString& file, const QString& section, const QStri
     }
 
     const QByteArray bytes = encodeFile(out, encoding);
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw refused();
+    try {
+        platform::writeFileAtomically(file, bytes);
+    } catch (const platform::FileWriteError& e) {
+        throw refused(e.reason());
+    }
 }
 
 QString settingsFileNameFor(const QString& executableFileName) {
@@ -199,6 +248,11 @@ QString settingsFilePath() {
 QString readstrini(const QString& section, const QString& key, const QString& defaultValue) {
     using namespace tavrel::settings;
     return readProfileString(g_settingsFile, section, key, defaultValue);
+}
+
+tavrel::settings::ProfileSnapshot readallini() {
+    using namespace tavrel::settings;
+    return ProfileSnapshot::read(g_settingsFile);
 }
 
 void writestrini(const QString& section, const QString& value, const QString& key) {

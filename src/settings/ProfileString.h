@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <map>
 
 namespace tavrel::settings {
 
@@ -15,8 +16,22 @@ inline constexpr int kProfileValueMax = 2047;
 QString readProfileString(const QString& file, const QString& section, const QString& key,
                           const QString& defaultValue);
 
+// The whole file read once, for reading many keys: value() answers exactly as readProfileString
+// does for the file as it was read (the first section of a name, the first key of a name in it).
+// Start-up reads its keys from one of these: a file of megabytes is then read once, not per key.
+class ProfileSnapshot {
+  public:
+    static ProfileSnapshot read(const QString& file);
+    QString value(const QString& section, const QString& key, const QString& defaultValue) const;
+
+  private:
+    bool exists_ = false;
+    std::map<QString, std::map<QString, QString>> sections_; // case-folded names
+};
+
 // Writes `key=value` into the section, creating the file or the section when needed.
-// Throws AppError "Unable to write to <file>" when the file cannot be written.
+// Throws AppError "Unable to write to <file>. <the system's reason>" when the file cannot be
+// written; the old file is then kept as it was.
 void writeProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value);
 
@@ -31,6 +46,7 @@ QString settingsFilePath();
 
 } // namespace tavrel::settings
 
-// The program's two routines over its own settings file.
+// The program's routines over its own settings file: one key, or every key at once.
 QString readstrini(const QString& section, const QString& key, const QString& defaultValue);
+tavrel::settings::ProfileSnapshot readallini();
 void writestrini(const QString& section, const QString& value, const QString& key);

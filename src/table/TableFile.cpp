@@ -1,11 +1,11 @@
 #include "table/TableFile.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 #include "table/WorkingTable.h"
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace tavrel::table {
 
@@ -86,17 +86,7 @@ bool save(const WorkingTable& table, const QString& path, platform::Dialogs& dia
         if (!dialogs.question(text, QStringLiteral("Изменение БД")))
             return false;
     }
-    QSaveFile f(path);
-    const auto fail = [&] {
-        throw platform::AppError(QStringLiteral("Не удалось записать файл %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), f.errorString()));
-    };
-    if (!f.open(QIODevice::WriteOnly))
-        fail();
-    if (f.write(r.bytes) != r.bytes.size())
-        fail();
-    if (!f.commit())
-        fail();
+    platform::writeFileAtomically(path, r.bytes); // "Не удалось записать файл <path>: <reason>"
     return true;
 }
 
@@ -138,7 +128,40 @@ void decodeInto(WorkingTable& table, QByteArrayView bytes) {
     table.endBulkChange();
 }
 
-void load(WorkingTable& table, const QString& path) {
+void checkShape(QByteArrayView bytes, const QString& path) {
+    const auto refuse = [&](const QString& what) {
+        throw platform::AppError(QStringLiteral("Файл таблицы %1 повреждён и не загружен: %2")
+                                     .arg(QDir::toNativeSeparators(path), what));
+    };
+    const qsizetype rowLimit = qMax(kRowsAlwaysAllowed, bytes.size() / kMinBytesPerRow);
+    qsizetype row = 0, cells = 0, cellStart = 0;
+    const char* data = bytes.data();
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        const bool atEnd = i == bytes.size();
+        if (!atEnd && data[i] != kCellSeparator && data[i] != kRowTerminator)
+            continue;
+        if (i - cellStart > kMaxCellBytes)
+            refuse(QStringLiteral("ячейка в строке %1, колонке %2 длиной %3 байт (допустимо не больше %4)")
+                       .arg(row)
+                       .arg(cells)
+                       .arg(i - cellStart)
+                       .arg(kMaxCellBytes));
+        if (atEnd)
+            break;
+        cellStart = i + 1;
+        if (++cells > kMaxCellsPerRow)
+            refuse(QStringLiteral("в строке %1 больше %2 ячеек").arg(row).arg(kMaxCellsPerRow));
+        if (data[i] == kRowTerminator) {
+            cells = 0;
+            if (++row > rowLimit)
+                refuse(QStringLiteral("больше %1 строк в файле размером %2 байт")
+                           .arg(rowLimit)
+                           .arg(bytes.size()));
+        }
+    }
+}
+
+QByteArray readChecked(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw platform::AppError(QStringLiteral("Не удалось открыть файл %1: %2")
@@ -147,7 +170,12 @@ void load(WorkingTable& table, const QString& path) {
     if (f.error() != QFileDevice::NoError)
         throw platform::AppError(QStringLiteral("Не удалось прочитать файл %1: %2")
                                      .arg(QDir::toNativeSeparators(path), f.errorString()));
-    decodeInto(table, bytes);
+    checkShape(bytes, path);
+    return bytes;
+}
+
+void load(WorkingTable& table, const QString& path) {
+    decodeInto(table, readChecked(path));
 }
 
 } // namespace tablefile

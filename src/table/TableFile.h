@@ -39,7 +39,23 @@ bool save(const WorkingTable& table, const QString& path, platform::Dialogs& dia
 // drops by one (the row the last terminator opened).
 void decodeInto(WorkingTable& table, QByteArrayView bytes);
 
-// Reads the whole file first, then applies it; throws AppError when it cannot be read.
+// Limits of a table file's shape, far above any desk's file (11 cells to a row, codes and names
+// of a few hundred bytes). A file outside them is damaged or not a table file: loading it would
+// fill memory and stall the window, so it is refused before the table is touched.
+inline constexpr qsizetype kMaxCellsPerRow = 1024;
+inline constexpr qsizetype kMaxCellBytes = 1024 * 1024;
+// Rows may exceed the file size divided by this only in a small file (a desk row takes at least
+// 11 bytes: its separators and terminator).
+inline constexpr qsizetype kMinBytesPerRow = 8;
+inline constexpr qsizetype kRowsAlwaysAllowed = 10'000;
+
+// Throws AppError naming `path` and what is wrong when `bytes` lie outside the limits above.
+void checkShape(QByteArrayView bytes, const QString& path);
+
+// The whole file, its shape checked; throws AppError when it cannot be read or is refused.
+QByteArray readChecked(const QString& path);
+
+// readChecked, then decodeInto: a refused file leaves the table as it was.
 void load(WorkingTable& table, const QString& path);
 
 } // namespace tablefile

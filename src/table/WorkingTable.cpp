@@ -160,6 +160,16 @@ size_t WorkingTable::memoryUse() const {
     return bytes;
 }
 
+QString WorkingTable::displayedCell(int column, int row) const {
+    std::string_view v = cellUtf8(column, row);
+    if (v.size() <= kDisplayedCellBytes)
+        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    size_t cut = kDisplayedCellBytes;
+    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    return QString::fromUtf8(v.data(), qsizetype(cut)) + u'…';
+}
+
 int WorkingTable::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : qMax(0, rows() - 1);
 }
@@ -171,6 +181,8 @@ int WorkingTable::columnCount(const QModelIndex& parent) const {
 QVariant WorkingTable::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
+    if (role == Qt::DisplayRole)
+        return displayedCell(index.column(), index.row() + 1);
     return cell(index.column(), index.row() + 1);
 }
 
@@ -189,7 +201,7 @@ Qt::ItemFlags WorkingTable::flags(const QModelIndex& index) const {
 
 QVariant WorkingTable::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return cell(section, 0);
+        return displayedCell(section, 0);
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return section + 1;
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -45,6 +45,11 @@ class WorkingTable : public QAbstractTableModel {
     // Approximate heap use of the cells in bytes, for the benchmarks.
     size_t memoryUse() const;
 
+    // The grid shows at most this many bytes of a cell, then "…": painting a cell of megabytes
+    // would stall the window. The cell itself, its edit text and the file keep the whole text.
+    static constexpr size_t kDisplayedCellBytes = 4096;
+    QString displayedCell(int column, int row) const;
+
     // Qt model: data rows only, header row as the horizontal header.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -97,7 +97,8 @@ TEST(SettingsCommands, RefusedWriteStopsWithoutRecorded) {
     Tmainform& w = f.start();
     ASSERT_TRUE(QDir(f.dir.path()).mkdir("tavrel.ini"));
     w.btn_save_options->click();
-    EXPECT_EQ(f.dialogs.texts("error"), QStringList{QStringLiteral("Unable to write to %1.").arg(f.ini())});
+    EXPECT_EQ(f.dialogs.texts("error"),
+              QStringList{QStringLiteral("Unable to write to %1. Это папка, а не файл.").arg(f.ini())});
     EXPECT_TRUE(f.dialogs.texts("message").isEmpty());
 }
 

@@ -48,6 +48,21 @@ TEST(TableFileCommands, MissingFileIsNamedWithItsPath) {
     EXPECT_EQ(w.table().cell(0, 1), QStringLiteral("kept"));
 }
 
+TEST(TableFileCommands, DamagedFileIsRefusedWithItsNameAndTheTableStays) {
+    WindowFixture f;
+    ASSERT_TRUE(TestDir::write(f.dir.path("table.db"), QByteArray(3 * 1024 * 1024, '\0')));
+    Tmainform& w = f.start();
+    w.table().setCell(3, 1, QStringLiteral("kept"));
+    w.btn_read_kis_db->click();
+    EXPECT_EQ(
+        f.dialogs.texts("error"),
+        QStringList{QStringLiteral("Файл таблицы %1 повреждён и не загружен: в строке 0 больше 1024 ячеек.")
+                        .arg(f.dir.path("table.db"))});
+    EXPECT_FALSE(w.Edit4->isEnabled());
+    EXPECT_EQ(w.table().columns(), 11);
+    EXPECT_EQ(w.table().cell(3, 1), QStringLiteral("kept"));
+}
+
 TEST(TableFileCommands, UnreadableFileShowsTheErrorAndKeepsTheScannerOff) {
     WindowFixture f;
     ASSERT_TRUE(QDir(f.dir.path()).mkdir("table.db")); // exists, but cannot be read as a file

@@ -1,5 +1,6 @@
 #include "DesignerFixture.h"
 #include "report/LabelPreparer.h"
+#include "report/Report.h"
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace tavrel::report;
@@ -458,4 +460,33 @@ TEST(LabelDesigner, PropertiesAndNamesGoIntoTheTemplate) {
     EXPECT_EQ(w->document().paper(), (PaperSettings{40, 58, 256, true, 0, 0, 0, 0}));
     EXPECT_TRUE(w->document().bytes().contains("Orientation=\"poLandscape\" PaperWidth=\"40\""));
     EXPECT_EQ(w->pagePanel()->printerBox()->itemText(0), QStringLiteral("Default"));
+}
+
+// Texts and names holding XML's own characters are written escaped: the saved file is XML that a
+// strict reader accepts, and the texts come back as they were typed.
+TEST(LabelDesigner, TextsWithXmlCharactersSaveAsWellFormedXml) {
+    const QString texts[] = {
+        QStringLiteral("Ромашка & Ко"),         QStringLiteral("a<b>c"),
+        QStringLiteral("рост \"104\""),         QStringLiteral("&amp; стоит как есть"),
+        QStringLiteral("строка 1\r\nстрока 2"),
+    };
+    for (const QString& typed : texts) {
+        DesignerFixture f;
+        auto w = f.openFixture();
+        w->document().setText({QStringLiteral("Memo1")}, typed);
+        ASSERT_TRUE(w->save());
+        const QByteArray saved = TestDir::read(f.dir.path("label.fr3"));
+        QXmlStreamReader xml(saved);
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << typed.toStdString() << ": " << xml.errorString().toStdString();
+        Report again;
+        again.loadFromBytes(saved, QStringLiteral("saved"));
+        const auto& objects = again.model().pages().at(0).objects;
+        const auto memo = std::find_if(objects.begin(), objects.end(), [](const ReportObject& o) {
+            return o.name == QLatin1String("Memo1");
+        });
+        ASSERT_NE(memo, objects.end());
+        EXPECT_EQ(memo->text, typed);
+    }
 }

@@ -33,6 +33,9 @@ TEST(OperationLog, SavedFileIsCodePageWithCrLfAfterEveryLine) {
     EXPECT_EQ(OperationLog::fileBytes(QString()), QByteArray());
     EXPECT_EQ(OperationLog::fileBytes(QStringLiteral("Нашли\nстрока 2")),
               QByteArray("\xCD\xE0\xF8\xEB\xE8\r\n\xF1\xF2\xF0\xEE\xEA\xE0 2\r\n"));
+    // The operator's empty lines stay, also at the start, and a CR LF counts as one line break.
+    EXPECT_EQ(OperationLog::fileBytes(QStringLiteral("\na\n\n\nb\r\n\r\nc")),
+              QByteArray("\r\na\r\n\r\n\r\nb\r\n\r\nc\r\n"));
 
     TestDir dir;
     QString text;

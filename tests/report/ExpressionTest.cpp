@@ -81,16 +81,19 @@ TEST(Expressions, VariablesEngineNamesLiteralsAndNesting) {
     Report r;
     r.loadFromBytes(
         labelWith({"a [Greeting] b", "[Page] / [TotalPages#]", "['x]y' + &#34;z&#34;]", "[Nothing]|",
-                   "[Multi]", "[Ref]", "[Date]", "no brackets", "[2 + 3]", "[Price #n%2.2f]"},
+                   "[Multi]", "[Ref]", "[Date]", "no brackets", "[2 + 3]", "[Price #n%2.2f]",
+                   "[Артикул товара]", "[Цена товара #n%2.2f]"},
                   "    <item Name=\"Greeting\" Value=\"'Hello, '+&#60;Who&#62;\"/>\r\n"
                   "    <item Name=\"Who\" Value=\"'it''s me'\"/>\r\n"
                   "    <item Name=\"Nothing\"/>\r\n"
                   "    <item Name=\"Multi\" Value=\"one&#13;&#10;two\"/>\r\n"
                   "    <item Name=\"Ref\" Value=\"Who\"/>\r\n"
-                  "    <item Name=\"Price\" Value=\"12.5\"/>\r\n"),
+                  "    <item Name=\"Price\" Value=\"12.5\"/>\r\n"
+                  "    <item Name=\"Артикул товара\" Value=\"'АРТ-1'\"/>\r\n" // names may hold blanks
+                  "    <item Name=\"Цена товара\" Value=\"Price\"/>\r\n"),
         QStringLiteral("t"));
     const QStringList texts = preparedTexts(r);
-    ASSERT_EQ(texts.size(), 10) << texts.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(texts.size(), 12) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(texts[0], QStringLiteral("a Hello, it's me b"));
     EXPECT_EQ(texts[1], QStringLiteral("1 / 1"));
     EXPECT_EQ(texts[2], QStringLiteral("x]yz"));
@@ -101,6 +104,8 @@ TEST(Expressions, VariablesEngineNamesLiteralsAndNesting) {
     EXPECT_EQ(texts[7], QStringLiteral("no brackets"));
     EXPECT_EQ(texts[8], QStringLiteral("5"));
     EXPECT_EQ(texts[9], QStringLiteral("12.50"));
+    EXPECT_EQ(texts[10], QStringLiteral("АРТ-1"));
+    EXPECT_EQ(texts[11], QStringLiteral("12.50"));
 }
 
 TEST(Expressions, AnExpressionTheEngineCannotEvaluateIsAnErrorNamingObjectAndExpression) {

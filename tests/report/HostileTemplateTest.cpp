@@ -24,34 +24,49 @@ QByteArray memo(const QByteArray& text) {
 
 TEST(HostileTemplates, DeepNestingIsRefusedAtEveryLevel) {
     const int deep = 100000;
+    enum Stage { Load, Prepare, DroppedOnLoad };
     struct Case {
         const char* name;
         QByteArray file;
-        bool refusedOnLoad; // otherwise preparing it fails, or (property lists) the broken list is dropped
+        Stage refused; // DroppedOnLoad: the broken property list is left out, the rest loads
+        const char* says;
     };
     const Case cases[] = {
         {"nested elements",
          kProlog + QByteArray("<TfrxReport>") + QByteArray("<a>").repeated(deep) +
              QByteArray("</a>").repeated(deep) + "</TfrxReport>",
-         true},
+         Load, "вложен"},
         {"nested property lists",
          kProlog + "<TfrxReport PropData=\"095661726961626C6573" + QByteArray("01").repeated(deep) + "\"/>",
-         false},
+         DroppedOnLoad, ""},
         {"nested brackets",
          page(memo("[" + QByteArray("(").repeated(deep) + "1" + QByteArray(")").repeated(deep) + "]")),
-         false},
+         Prepare, "скобки вложены слишком глубоко"},
     };
     for (const Case& c : cases) {
         Report report;
+        QString error;
+        Stage reached = Load;
         try {
             report.loadFromBytes(c.file, QStringLiteral("test"));
-            EXPECT_FALSE(c.refusedOnLoad) << c.name << " loaded";
+            reached = Prepare;
             report.prepare();
-            EXPECT_TRUE(report.model().variables().empty()) << c.name << " prepared";
+            reached = DroppedOnLoad;
         } catch (const AppError& e) {
-            EXPECT_FALSE(e.message().isEmpty()) << c.name;
+            error = e.message();
+        }
+        EXPECT_EQ(reached, c.refused) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << c.name << ": " << error.toStdString();
+        if (c.refused == DroppedOnLoad) {
+            EXPECT_TRUE(report.model().variables().empty()) << c.name;
         }
     }
+    // Nesting a template really uses stays within the limits.
+    Report fine;
+    fine.loadFromBytes(
+        page(memo("[" + QByteArray("(").repeated(60) + "1" + QByteArray(")").repeated(60) + "]")),
+        QStringLiteral("test"));
+    EXPECT_EQ(fine.prepare().pages.at(0).objects.at(0).text, QStringLiteral("1"));
 }
 
 TEST(HostileTemplates, AHugeRowCountIsAnErrorNotAnEndlessLabel) {

@@ -171,3 +171,31 @@ TEST(Rendering, ATemplateWithoutExpressionsKeepsItsStoredPictureAndNeverAsksTheC
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(decodeDataMatrix(page), QStringLiteral("0104600000000000215ABCDEFGHIJKL"));
 }
+
+// A memo's text ending in a line break (the program's multi-line variables end so) draws exactly
+// as without it: the break opens no empty last line that would lift centred and bottom text.
+TEST(Rendering, ATrailingLineBreakOpensNoExtraLine) {
+    const auto render = [](const char* vAlign, const QString& text) {
+        Report r;
+        r.loadFromBytes(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
+                                       "<TfrxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
+                                       "PaperSize=\"256\"><TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" "
+                                       "Width=\"200\" Height=\"140\" Font.Height=\"-16\" Font.Name=\"Arial\" "
+                                       "VAlign=\"%1\" Text=\"%2\"/></TfrxReportPage></TfrxReport>")
+                            .arg(QString::fromLatin1(vAlign), text)
+                            .toUtf8(),
+                        QStringLiteral("test"));
+        return r.prepare().renderImage(0, 203);
+    };
+    for (const char* vAlign : {"vaTop", "vaCenter", "vaBottom"}) {
+        const QImage plain = render(vAlign, QStringLiteral("Размер 104&#13;&#10;Цвет синий"));
+        EXPECT_EQ(render(vAlign, QStringLiteral("Размер 104&#13;&#10;Цвет синий&#13;&#10;")), plain)
+            << vAlign;
+        EXPECT_EQ(render(vAlign, QStringLiteral("Размер 104&#10;Цвет синий&#10;")), plain) << vAlign;
+        if (QByteArray(vAlign) == "vaTop")
+            continue;
+        // A second break does open an empty line.
+        const QString twoBreaks = QStringLiteral("Размер 104&#13;&#10;Цвет синий&#13;&#10;&#13;&#10;");
+        EXPECT_NE(render(vAlign, twoBreaks), plain) << vAlign;
+    }
+}

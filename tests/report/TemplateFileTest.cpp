@@ -327,3 +327,36 @@ TEST(TemplateFile, DefaultTemplatesAre58By40MillimetreLabelsForTheDefaultPrinter
         EXPECT_EQ(hasPicture, QLatin1String(t.file) != QLatin1String("doc_sticker.fr3")) << t.file;
     }
 }
+
+// A standard paper size takes its size from the code, turned round for landscape; a custom size
+// (256) keeps the width and height the file gives.
+TEST(TemplateFile, StandardPaperSizesFollowTheOrientation) {
+    const struct {
+        int paperSize;
+        const char* orientation;
+        double storedWidth, storedHeight;
+        QSizeF paper;
+    } cases[] = {
+        {9, "poPortrait", 210, 297, {210, 297}},  {9, "poLandscape", 297, 210, {297, 210}},
+        {9, "poLandscape", 210, 297, {297, 210}}, {11, "poLandscape", 210, 148, {210, 148}},
+        {8, "poPortrait", 420, 297, {297, 420}},  {256, "poLandscape", 40, 58, {40, 58}},
+    };
+    for (const auto& c : cases) {
+        Report r;
+        r.loadFromBytes(
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"Page1\" "
+                "Orientation=\"%1\" PaperWidth=\"%2\" PaperHeight=\"%3\" PaperSize=\"%4\">"
+                "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\" Text=\"x\"/>"
+                "</TfrxReportPage></TfrxReport>")
+                .arg(QString::fromLatin1(c.orientation))
+                .arg(c.storedWidth)
+                .arg(c.storedHeight)
+                .arg(c.paperSize)
+                .toUtf8(),
+            QStringLiteral("test"));
+        const PreparedReport prepared = r.prepare();
+        EXPECT_EQ(prepared.pageSizeMm(0), c.paper) << c.paperSize << ' ' << c.orientation;
+        EXPECT_EQ(prepared.pages.at(0).landscape, QByteArray(c.orientation) == "poLandscape") << c.paperSize;
+    }
+}

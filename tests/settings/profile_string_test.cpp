@@ -21,6 +21,20 @@ TEST(ProfileString, ReadsLikeTheDeskAlwaysHas) {
     EXPECT_EQ(readProfileString(ini, "Files", "cb_art", ""), QStringLiteral("99"));
 }
 
+TEST(ProfileString, StripsOnlyAMatchingPairOfQuotes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"("a b")", "a b"},    {"'a b'", "a b"},         {R"("abc)", R"("abc)"},
+        {R"(abc")", R"(abc")"}, {R"("abc')", R"("abc')"}, {R"(")", R"(")"},
+        {R"("")", ""},          {R"("a"b")", R"(a"b)"},   {R"(  "x"  )", "x"},
+    };
+    TestDir dir;
+    const QString ini = dir.path("t.ini");
+    for (const auto& [stored, read] : cases) {
+        ASSERT_TRUE(TestDir::write(ini, QByteArray("[Files]\r\ne_kis_dir=") + stored + "\r\n"));
+        EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""), QString::fromUtf8(read)) << stored;
+    }
+}
+
 TEST(ProfileString, LongValuesAreCutAt2047Characters) {
     TestDir dir;
     const QString ini = dir.path("t.ini");
@@ -59,7 +73,7 @@ TEST(ProfileString, RefusedWriteNamesTheFile) {
         writeProfileString(ini, "Options", "auto", "1");
         FAIL();
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + ini);
+        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to %1. Это папка, а не файл").arg(ini));
     }
 }
 
@@ -126,4 +140,31 @@ TEST(ProfileString, AValueTheCodePageCannotHoldIsRefusedNotMangled) {
     }
     EXPECT_EQ(readProfileString(ini, "Files", "e_file_doc", "none"), QStringLiteral("none"));
     EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""), QStringLiteral("/srv/КИЗ"));
+}
+
+// Start-up reads every key from one reading of the file; each answer is the one a single read
+// of that key gives, in files with repeated sections and keys, odd case, quotes and long values.
+TEST(ProfileString, OneReadingAnswersEveryKeyAsSingleReadsDo) {
+    const QByteArray files[] = {
+        "; comment\r\nauto=9\r\n[options]\r\n  CB_ART =  6  \r\ncb_art=7\r\nquoted=\"a b\"\r\nhalf=\"abc\r\n"
+        "[Files]\r\ne_kis_dir=C:\\\xCA\xC8\xC7\r\n[Options]\r\nauto=1\r\nse_list=3\r\n",
+        "[Options]\nauto = 0\n[ Files ]\ne_file_doc='doc.docx'\ne_file_inv=" + QByteArray(5000, 'x') + "\n",
+        "\xEF\xBB\xBF[Files]\r\ne_kis_dir=/склад/КИЗ\r\n[options]\r\ncb_kol=4\r\n",
+        "[Options\r\nauto=1\r\n[]\r\ncb_art=2\r\n=3\r\nnoequals\r\n",
+        "",
+    };
+    const QString keys[] = {"auto",   "cb_art",    "CB_Art",     "quoted",     "half",    "se_list",
+                            "cb_kol", "e_kis_dir", "e_file_doc", "e_file_inv", "missing", ""};
+    for (const QByteArray& content : files) {
+        TestDir dir;
+        const QString ini = dir.path("tavrel.ini");
+        ASSERT_TRUE(TestDir::write(ini, content));
+        const ProfileSnapshot all = ProfileSnapshot::read(ini);
+        for (const char* section : {"Options", "OPTIONS", "Files", "Nosection"})
+            for (const QString& key : keys)
+                EXPECT_EQ(all.value(section, key, "dflt"), readProfileString(ini, section, key, "dflt"))
+                    << section << '/' << key.toStdString() << " in " << content.left(40).toStdString();
+    }
+    TestDir dir;
+    EXPECT_EQ(ProfileSnapshot::read(dir.path("none.ini")).value("Options", "auto", "dflt"), QString());
 }

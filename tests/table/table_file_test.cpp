@@ -1,4 +1,5 @@
 #include "FakeDialogs.h"
+#include "FileSizeLimit.h"
 #include "TestDir.h"
 #include "platform/AppError.h"
 #include "table/TableFile.h"
@@ -151,14 +152,97 @@ TEST(TableFile, CharactersOutsideTheCodePageNeedTheOperatorsConsent) {
     EXPECT_TRUE(TestDir::read(dir.path("table.db")).contains("Gr??e 42 ?"));
 }
 
-TEST(TableFile, FailedSaveReportsAndLeavesNoHalfFile) {
+TEST(TableFile, OneCharacterOutsideTheCodePageIsAskedAboutToo) {
     TestDir dir;
     FakeDialogs dialogs;
     WorkingTable table;
-    // The target is a directory: nothing can be renamed over it.
-    ASSERT_TRUE(QDir(dir.path()).mkdir("table.db"));
-    EXPECT_THROW(tablefile::save(table, dir.path("table.db"), dialogs), AppError);
-    EXPECT_TRUE(QFileInfo(dir.path("table.db")).isDir());
+    table.setCell(7, 1, QStringLiteral("Размер 42 ✓"));
+    EXPECT_FALSE(tablefile::save(table, dir.path("table.db"), dialogs));
+    EXPECT_FALSE(QFileInfo::exists(dir.path("table.db")));
+    ASSERT_EQ(dialogs.texts("question").size(), 1);
+    EXPECT_TRUE(dialogs.texts("question").first().contains(QStringLiteral("таблице: 1")));
+}
+
+// The save fails after part of the table has reached the disk (the size limit cuts the file at
+// 4,096 bytes): the error names the file and the reason, and no part of the table is left behind.
+TEST(TableFile, FailedSaveReportsAndLeavesNoHalfFile) {
+    TestDir dir;
+    const QString path = dir.path("table.db");
+    WorkingTable table;
+    table.setRows(1000);
+    for (int r = 1; r < 1000; ++r)
+        table.setCell(3, r, QStringLiteral("0104601234567890215'abcdefghijkl"));
+    const QString shown = inChildWithFileSizeLimit(4096, [&] {
+        FakeDialogs dialogs;
+        try {
+            tablefile::save(table, path, dialogs);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QStringLiteral("reported saved");
+    });
+    EXPECT_EQ(shown,
+              QStringLiteral("Не удалось записать файл %1: Файл больше допустимого размера").arg(path));
+    EXPECT_TRUE(
+        QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+// A damaged file is refused before the table changes, with the file and the fault named.
+TEST(TableFile, DamagedFileIsRefusedAndTheTableKept) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* says;
+    } cases[] = {
+        {"zero bytes only", QByteArray(2 * 1024 * 1024, '\0'), "в строке 0 больше 1024 ячеек"},
+        {"one huge cell", QByteArray(1024 * 1024 + 1, 'a') + '\x01',
+         "ячейка в строке 0, колонке 0 длиной 1048577 байт (допустимо не больше 1048576)"},
+        {"huge cell cut short at the end", "a\x01" + QByteArray(1024 * 1024 + 1, 'b'),
+         "ячейка в строке 1, колонке 0 длиной 1048577 байт (допустимо не больше 1048576)"},
+        {"row terminators only", QByteArray(200'000, '\x01'),
+         "больше 25000 строк в файле размером 200000 байт"},
+    };
+    for (const auto& c : cases) {
+        TestDir dir;
+        const QString path = dir.path("table.db");
+        ASSERT_TRUE(TestDir::write(path, c.file));
+        WorkingTable table;
+        table.setCell(3, 1, QStringLiteral("код"));
+        try {
+            tablefile::load(table, path);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message().toStdString(), QStringLiteral("Файл таблицы %1 повреждён и не загружен: %2")
+                                                     .arg(path, QString::fromUtf8(c.says))
+                                                     .toStdString())
+                << c.name;
+        }
+        EXPECT_EQ(table.rows(), 2) << c.name;
+        EXPECT_EQ(table.columns(), 11) << c.name;
+        EXPECT_EQ(table.cell(3, 1), QStringLiteral("код")) << c.name;
+    }
+}
+
+// Files at the limits still load: a desk's widest and fullest files stay far inside them.
+TEST(TableFile, FilesAtTheLimitsLoad) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        int rows, columns;
+    } cases[] = {
+        {"1024 cells in a row", QByteArray(1023, '\0') + '\x01', 1, 1024},
+        {"a cell of 1 MiB", QByteArray(1024 * 1024, 'a') + '\x01', 1, 11},
+        {"10,000 empty rows in a small file", QByteArray(10'000, '\x01'), 10'000, 11},
+        {"a row for every 8 bytes", QByteArray(QByteArray(7, 'a') + '\x01').repeated(20'000), 20'000, 11},
+    };
+    for (const auto& c : cases) {
+        TestDir dir;
+        ASSERT_TRUE(TestDir::write(dir.path("table.db"), c.file));
+        WorkingTable table;
+        ASSERT_NO_THROW(tablefile::load(table, dir.path("table.db"))) << c.name;
+        EXPECT_EQ(table.rows(), c.rows) << c.name;
+        EXPECT_EQ(table.columns(), c.columns) << c.name;
+    }
 }
 
 #include <csignal>

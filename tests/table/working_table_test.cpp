@@ -61,6 +61,26 @@ TEST(WorkingTable, HeaderRowIsTheGridHeaderAndEditsReachTheTable) {
     EXPECT_EQ(changed.count(), 1);
 }
 
+// A cell of megabytes reaches the grid's paint as its first 4,096 bytes and "…", never cut inside
+// a character; editing, the header and the cell itself keep the whole text.
+TEST(WorkingTable, GridShowsAHugeCellCutButKeepsItWhole) {
+    WorkingTable t;
+    const QString huge = QString(3 * 1024 * 1024, u'я'); // two bytes a letter in UTF-8
+    t.setCell(7, 1, huge);
+    t.setCell(7, 0, huge);
+    const QString shown = t.data(t.index(0, 7), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, QString(2048, u'я') + u'…');
+    EXPECT_EQ(t.headerData(7, Qt::Horizontal).toString(), shown);
+    EXPECT_EQ(t.data(t.index(0, 7), Qt::EditRole).toString(), huge);
+    EXPECT_EQ(t.cell(7, 1), huge);
+
+    t.setCell(6, 1, QStringLiteral("a") + QString(3000, u'я')); // a letter would straddle byte 4,096
+    EXPECT_EQ(t.data(t.index(0, 6)).toString(), QStringLiteral("a") + QString(2047, u'я') + u'…');
+    const QString fits = QString(2048, u'я');
+    t.setCell(5, 1, fits);
+    EXPECT_EQ(t.data(t.index(0, 5)).toString(), fits);
+}
+
 TEST(TableGrid, SelectRowKeepsColumnAndStartsAtRowOne) {
     WorkingTable t;
     t.setRows(50);

@@ -1,5 +1,6 @@
 #include "report/ui/designer/LabelDesignerWindow.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "report/LabelPreparer.h"
 #include "report/ui/designer/DesignPreview.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -518,10 +518,10 @@ QString LabelDesignerWindow::askFileName() {
 }
 
 bool LabelDesignerWindow::writeTo(const QString& path) {
-    QSaveFile f(path);
-    const QByteArray bytes = doc_.bytes();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        dialogs_.error(QStringLiteral("Не удалось сохранить шаблон %1: %2").arg(path, f.errorString()));
+    try {
+        platform::writeFileAtomically(path, doc_.bytes());
+    } catch (const platform::FileWriteError& e) {
+        dialogs_.error(QStringLiteral("Не удалось сохранить шаблон %1: %2").arg(path, e.reason()));
         return false;
     }
     path_ = path;
