@@ -166,7 +166,7 @@ void Tmainform::readOptions(const settings::ProfileSnapshot& ini) {
             se_list->setValue(settings::settingToInt(text)); // the spin field holds it within 1 to 9
     });
     guarded([&] {
-        const QString text = settings::trimControls(readstrini(kOptions, QStringLiteral("gs1"), QString()));
+        const QString text = settings::trimControls(ini.value(kOptions, QStringLiteral("gs1"), QString()));
         chbx_gs1->setChecked(text == QStringLiteral("1"));
     });
 }
