@@ -1,5 +1,6 @@
 // Table file speed and model size for a realistic invoice of 100,000 marking codes.
 #include "BenchSupport.h"
+#include "platform/Codepage.h"
 #include "table/TableFile.h"
 #include "table/WorkingTable.h"
 #include <QCoreApplication>
@@ -49,6 +50,38 @@ void BM_LoadTable(benchmark::State& state) {
     state.counters["model_per_file"] = double(memory) / fileSize;
 }
 BENCHMARK(BM_LoadTable)->Unit(benchmark::kMillisecond);
+
+// The floor to hold the load against: the same file read and converted the naive way, every cell
+// decoded from the code page into its own string, no checks and no model.
+void BM_LoadNaive(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.db");
+    {
+        WorkingTable t;
+        fill(t);
+        NoDialogs dialogs;
+        tablefile::save(t, path, dialogs);
+    }
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        std::vector<std::vector<std::string>> rows(1);
+        std::string cell;
+        for (const char c : bytes) {
+            if (c == tablefile::kCellSeparator || c == tablefile::kRowTerminator) {
+                rows.back().push_back(std::move(cell));
+                cell.clear();
+                if (c == tablefile::kRowTerminator)
+                    rows.emplace_back();
+            } else {
+                tavrel::platform::ansi::appendDecodedUtf8(cell, &c, 1);
+            }
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_LoadNaive)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

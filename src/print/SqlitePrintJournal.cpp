@@ -126,8 +126,23 @@ qint64 SqlitePrintJournal::claim(const QString& code, const QString& label, int 
     return sqlite3_last_insert_rowid(db_);
 }
 
+// The outcome of a claim is written without waiting for the disk: should it be lost, the claim
+// stays and counts as printed, and the operator is told: the safe side. Only claims must be on the
+// disk before the label goes out.
+class SqlitePrintJournal::Relaxed {
+  public:
+    explicit Relaxed(sqlite3* db) : db_(db) {
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~Relaxed() { sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
+
+  private:
+    sqlite3* db_;
+};
+
 void SqlitePrintJournal::confirm(qint64 claim) {
     open();
+    Relaxed relaxed(db_);
     Statement st;
     if (sqlite3_prepare_v2(db_, "UPDATE prints SET state = 'printed' WHERE id = ?1", -1, &st.s, nullptr) !=
             SQLITE_OK ||
@@ -139,6 +154,7 @@ void SqlitePrintJournal::confirm(qint64 claim) {
 
 void SqlitePrintJournal::release(qint64 claim) {
     open();
+    Relaxed relaxed(db_);
     Statement st;
     if (sqlite3_prepare_v2(db_, "DELETE FROM prints WHERE id = ?1 AND state = 'claimed'", -1, &st.s,
                            nullptr) != SQLITE_OK ||

@@ -27,6 +27,7 @@ class SqlitePrintJournal : public PrintJournal {
     std::vector<JournalEntry> takeUnfinishedClaims() override;
 
   private:
+    class Relaxed;
     void open();
     void exec(const char* sql, const QString& what);
     [[noreturn]] void fail(const QString& what);
