@@ -2,6 +2,7 @@
 #include "platform/AppError.h"
 #include "print/SqlitePrintJournal.h"
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tavrel::platform;
 using namespace tavrel::print;
@@ -42,4 +43,32 @@ TEST(PrintJournal, UnusableFileIsAClearError) {
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().contains(dir.path("prints.sqlite"))) << e.what();
     }
+}
+
+TEST(PrintJournal, AClaimTheDatabaseRefusesIsAnErrorNotAPrint) {
+    TestDir dir;
+    const QString path = dir.path("prints.sqlite");
+    SqlitePrintJournal j(path);
+    j.recordPrint(QStringLiteral("first"), QStringLiteral("КИЗ"), 1, QDateTime::currentDateTime());
+    {
+        // Another connection makes every further insert fail, as a full disk or an I/O error would.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON prints "
+                               "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    try {
+        j.claim(QStringLiteral("second"), QStringLiteral("КИЗ"), 2, 1, QDateTime::currentDateTime());
+        FAIL() << "a refused claim looked made";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("database or disk is full"))) << e.what();
+    }
+    EXPECT_EQ(j.printCount(QStringLiteral("second")), 0);
+    // Confirming or releasing a claim that is not there is an error too, not a silent success.
+    EXPECT_THROW(j.confirm(12345), AppError);
 }
