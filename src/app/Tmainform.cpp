@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
+#include "print/PrintJournal.h"
 #include "print/PrintStation.h"
 #include "print/ReportLabelEngine.h"
 #include "report/ui/QtReportUi.h"
