@@ -59,6 +59,7 @@ void Tmainform::setUpPrintStation(const Setup& setup) {
             desk = QSysInfo::machineHostName();
         sharedJournal_ = std::make_unique<print::PgPrintJournal>(journalUrl, desk);
         s.journal = sharedJournal_.get();
+        log_->write(QStringLiteral("Общий журнал печати %1, стол %2").arg(sharedJournal_->where(), desk));
     }
     station_ = std::make_unique<print::PrintStation>(s);
 

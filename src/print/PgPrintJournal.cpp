@@ -316,6 +316,8 @@ std::vector<JournalEntry> PgPrintJournal::takeUnfinishedClaims() {
 }
 
 std::vector<JournalEntry> PgPrintJournal::releaseAbandonedClaims() {
+    if (sinceAbandonedCheck_.isValid() && sinceAbandonedCheck_.elapsed() < 10000)
+        return {};
     // Tried again on a new connection like a read: releasing the same claims twice is harmless.
     Result r = read("DELETE FROM tavrel_prints p WHERE state = 'claimed' AND session <> $1"
                     " AND claimed_at < now() - make_interval(secs => $2::double precision)"
@@ -326,6 +328,7 @@ std::vector<JournalEntry> PgPrintJournal::releaseAbandonedClaims() {
                     " desk, id",
                     {session_, QByteArray::number(qint64(abandonAfter_.count()))},
                     QStringLiteral("журнал не записывается"));
+    sinceAbandonedCheck_.start();
     std::vector<std::pair<qint64, JournalEntry>> rows;
     for (int i = 0; i < r.rows(); ++i)
         rows.push_back({r.number(i, 6),

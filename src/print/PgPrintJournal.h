@@ -1,5 +1,6 @@
 #pragma once
 #include "print/PrintJournal.h"
+#include <QElapsedTimer>
 #include <chrono>
 #include <memory>
 
@@ -58,6 +59,7 @@ class PgPrintJournal : public PrintJournal {
     std::chrono::seconds abandonAfter_;
     QByteArray session_; // this run of the program: its claims are not "unfinished"
     pg_conn* conn_ = nullptr;
+    QElapsedTimer sinceAbandonedCheck_; // claims are abandoned after minutes: no need to look every scan
 };
 
 } // namespace tavrel::print
