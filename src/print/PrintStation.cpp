@@ -54,16 +54,24 @@ class PrintStation::LabelRun : public report::PrintListener {
         if (kind_ == LabelKind::Sticker)
             return true;
         const QString code = st_.s_.table->cell(table::KizCode, row_);
-        if (!ticket_)
-            if (const std::optional<QDateTime> first = st_.journal().firstPrint(code))
+        const QString label = kind_ == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("этикетка");
+        while (!ticket_) {
+            if (const std::optional<QDateTime> first = st_.journal().firstPrint(code)) {
                 if (!st_.s_.dialogs->questionDefaultNo(
                         QStringLiteral("КИЗ %1 уже напечатан %2. Напечатать ещё раз?")
                             .arg(shortKiz(code), first->toString(kStamp))))
                     return false;
-        const QString label = kind_ == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("этикетка");
-        if (!ticket_) {
-            claim_ = st_.journal().claim(code, label, row_, copies, QDateTime::currentDateTime());
-            return true;
+                claim_ = st_.journal().claim(code, label, row_, copies, QDateTime::currentDateTime());
+                return true;
+            }
+            // Unprinted a moment ago: the claim holds only if another desk did not take the code
+            // since; if it did, the operator is asked as for any printed code.
+            QString holder;
+            if (const std::optional<qint64> claim = st_.journal().claimIfUnchanged(
+                    code, label, row_, copies, QDateTime::currentDateTime(), 0, holder)) {
+                claim_ = *claim;
+                return true;
+            }
         }
         // A scan's code may have gone to another desk since the scan: the claim then fails.
         const std::optional<qint64> claim =

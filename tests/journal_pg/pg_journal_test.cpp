@@ -90,6 +90,35 @@ struct NoView : StationView {
     void countPrinted(LabelKind) override {}
 };
 
+// A desk's journal through which a test acts between the station's look-up of a code and its
+// claim: the moment another desk can take the code.
+struct JournalWithAGap : PrintJournal {
+    PrintJournal& j;
+    std::function<void()> afterLookUp; // once
+    explicit JournalWithAGap(PrintJournal& journal) : j(journal) {}
+    QString where() const override { return j.where(); }
+    qint64 claim(const QString& c, const QString& l, int r, int n, const QDateTime& w) override {
+        return j.claim(c, l, r, n, w);
+    }
+    std::optional<qint64> claimIfUnchanged(const QString& c, const QString& l, int r, int n,
+                                           const QDateTime& w, int held, QString& holder) override {
+        return j.claimIfUnchanged(c, l, r, n, w, held, holder);
+    }
+    void confirm(qint64 c) override { j.confirm(c); }
+    void release(qint64 c) override { j.release(c); }
+    QHash<QString, QDateTime> firstPrints() override { return j.firstPrints(); }
+    int printCount(const QString& c) override { return j.printCount(c); }
+    std::optional<QDateTime> firstPrint(const QString& c) override {
+        const std::optional<QDateTime> first = j.firstPrint(c);
+        if (afterLookUp)
+            std::exchange(afterLookUp, {})();
+        return first;
+    }
+    std::vector<JournalEntry> takeUnfinishedClaims() override { return j.takeUnfinishedClaims(); }
+    QString holderOf(const QString& c) override { return j.holderOf(c); }
+    std::vector<JournalEntry> releaseAbandonedClaims() override { return j.releaseAbandonedClaims(); }
+};
+
 // One desk: its own copy of the table (`rows` codes of one barcode), its own connection.
 struct Desk {
     WorkingTable table;
@@ -100,6 +129,7 @@ struct Desk {
     QStringList log;
     OperationLog oplog{[this](const QString& l) { log << l.left(l.size() - 18); }}; // without the stamp
     PgPrintJournal journal;
+    JournalWithAGap gap{journal};
     std::unique_ptr<PrintStation> station;
 
     Desk(const QString& url, const QString& name, int rows,
@@ -120,7 +150,7 @@ struct Desk {
         s.view = &view;
         s.log = &oplog;
         s.dialogs = &dialogs;
-        s.journal = &journal;
+        s.journal = &gap;
         station = std::make_unique<PrintStation>(s);
     }
     // A scan of the barcode with the KIZ label on auto-print, and its timer: the row scanned.
@@ -392,5 +422,25 @@ TEST(PgDesks, AClaimOfADeskThatDiedIsReleasedAfterTheTimeoutAndTheLogSaysSo) {
         const QString line = QStringLiteral("КИЗ %1 освобождён: стол A занял его").arg(code(1).mid(3, 13));
         EXPECT_EQ(b.log.filter(line).size(), c.released ? 1 : 0) << c.what << b.log.join(u'\n').toStdString();
         EXPECT_EQ(b.journal.printCount(code(1)), 1) << c.what; // B's print, or A's claim
+    }
+}
+
+TEST(PgDesks, AHandPrintOfACodeAnotherDeskTakesMeanwhileAsksFirst) {
+    struct Case {
+        const char* what;
+        bool yes;
+    };
+    const Case cases[] = {{"the operator declines", false}, {"the operator confirms", true}};
+    for (const Case& c : cases) {
+        REQUIRE_SERVER();
+        const QString url = server->newDatabase();
+        Desk a(url, QStringLiteral("A"), 3), b(url, QStringLiteral("B"), 3);
+        // A looks code 1 up and finds it unprinted; before A claims it, B's scan prints it.
+        a.gap.afterLookUp = [&] { EXPECT_EQ(b.scanAndPrint(), 1) << c.what; };
+        a.dialogs.answers.push_back(c.yes);
+        a.station->command(LabelKind::Kiz, EngineAction::Print, 1);
+        EXPECT_EQ(a.dialogs.texts("questionDefaultNo").size(), 1) << c.what;
+        EXPECT_EQ(a.engine.handedOver.size(), c.yes ? 1 : 0) << c.what;
+        EXPECT_EQ(a.journal.printCount(code(1)), c.yes ? 2 : 1) << c.what;
     }
 }
