@@ -120,7 +120,13 @@ void PgPrintJournal::connect() {
         return;
     // A connection that broke is made anew: the server may be back.
     PQfinish(std::exchange(conn_, nullptr));
-    pg_conn* c = PQconnectdb(url_.toUtf8().constData());
+    // The station waits for the connection on the window's thread: a server out of reach is
+    // given up after a few seconds unless the connection string says otherwise (its values
+    // override the ones before it).
+    const QByteArray url = url_.toUtf8();
+    const char* const keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"5", url.constData(), nullptr};
+    pg_conn* c = PQconnectdbParams(keys, values, 1);
     if (!c || PQstatus(c) != CONNECTION_OK) {
         const QString reason = c ? QString::fromUtf8(PQerrorMessage(c)) : QStringLiteral("нет памяти");
         PQfinish(c);

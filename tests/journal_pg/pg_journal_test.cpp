@@ -10,6 +10,7 @@
 #include "table/WorkingTable.h"
 #include <QFile>
 #include <QTextStream>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -247,6 +248,40 @@ TEST(PgJournal, ErrorsNameTheServerAndTheDatabasesReasonButNoPassword) {
         EXPECT_TRUE(text.contains(QStringLiteral("does not exist"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << text.toStdString();
     }
+}
+
+TEST(PgJournal, IsNamedByServerPortAndDatabaseNeverByPassword) {
+    struct Case {
+        const char* url;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"postgresql://desk@journal-host:5433/tavrel", "PostgreSQL journal-host:5433/tavrel"},
+        {"postgresql://desk:secret@journal-host/tavrel", "PostgreSQL journal-host/tavrel"},
+        {"host=10.0.0.5 dbname=invoice user=desk password=secret", "PostgreSQL 10.0.0.5/invoice"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PgPrintJournal(QString::fromUtf8(c.url), QStringLiteral("A")).where(),
+                  QString::fromUtf8(c.where))
+            << c.url;
+}
+
+TEST(PgJournal, TakesAConnectionUriAsWellAsKeysAndValues) {
+    REQUIRE_SERVER();
+    // "host=… port=… user=… dbname=…" as a URI: postgresql:///db?host=…&port=…&user=…
+    QHash<QString, QString> keys;
+    for (const QString& pair : server->newDatabase().split(u' ')) {
+        const qsizetype eq = pair.indexOf(u'=');
+        keys.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    const QString uri =
+        QStringLiteral("postgresql:///%1?host=%2&port=%3&user=%4")
+            .arg(keys.value(QStringLiteral("dbname")),
+                 QString::fromUtf8(QUrl::toPercentEncoding(keys.value(QStringLiteral("host")))),
+                 keys.value(QStringLiteral("port")), keys.value(QStringLiteral("user")));
+    PgPrintJournal j(uri, QStringLiteral("A"));
+    j.recordPrint(code(1), QStringLiteral("КИЗ"), 1, QDateTime::currentDateTime());
+    EXPECT_EQ(j.printCount(code(1)), 1);
 }
 
 // ---- Desks ---------------------------------------------------------------------------------------
