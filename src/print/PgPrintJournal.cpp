@@ -151,8 +151,11 @@ void PgPrintJournal::createSchema() {
     command("BEGIN", what);
     try {
         exec("SELECT pg_advisory_xact_lock($1::bigint)", {kSchemaLock}, what);
-        for (const char* sql : kSchema)
-            command(sql, what);
+        // Desks whose user may only read and write the tables find them made: no DDL then.
+        Result made = exec("SELECT to_regclass('tavrel_journal_schema') IS NOT NULL", {}, what);
+        if (made.text(0, 0) != QLatin1String("t"))
+            for (const char* sql : kSchema)
+                command(sql, what);
         Result v = exec("SELECT max(version) FROM tavrel_journal_schema", {}, what);
         const int version = v.isNull(0, 0) ? 0 : int(v.number(0, 0));
         if (version > kSchemaVersion)
