@@ -5,6 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libzint-dev libzxing-dev libsqlite3-dev libpugixml-dev libzip-dev
+  libpq-dev postgresql
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-wine
   xvfb xauth xdotool imagemagick

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
+#include "print/PrintJournal.h"
 #include "print/PrintStation.h"
 #include "print/ReportLabelEngine.h"
 #include "report/ui/QtReportUi.h"
@@ -276,7 +277,15 @@ void Tmainform::btn_read_kis_dbClick() {
     dropPendingScans();
     table::tablefile::decodeInto(*table_, bytes);
     // Codes printed in any earlier run come back marked, so no scan prints them again.
-    station_->markPrintedFromJournal();
+    try {
+        station_->markPrintedFromJournal();
+    } catch (const platform::AppError&) {
+        // A shared journal out of reach is asked again by every scan before anything prints,
+        // so the scanner stays on for the retry; a local journal that fails stays off.
+        if (sharedJournal_)
+            Edit4->setEnabled(true);
+        throw;
+    }
     Edit4->setEnabled(true);
 }
 

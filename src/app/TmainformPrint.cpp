@@ -4,6 +4,7 @@
 #include "app/Unit_main.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/QtDialogs.h"
+#include "print/PgPrintJournal.h"
 #include "print/PrintStation.h"
 #include "print/ReportLabelEngine.h"
 #include "print/SqlitePrintJournal.h"
@@ -11,6 +12,7 @@
 #include "print/ui/TextBoxLines.h"
 #include "report/ui/QtPrintBackend.h"
 #include "report/ui/QtReportUi.h"
+#include "settings/ProfileString.h"
 #include "settings/SettingValue.h"
 #include "table/WorkingTable.h"
 #include "table/ui/TableGrid.h"
@@ -20,12 +22,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSysInfo>
 #include <QTextEdit>
 #include <QToolButton>
 
 using namespace tavrel;
 using print::EngineAction;
 using print::LabelKind;
+
+namespace {
+const QString kJournal = QStringLiteral("Journal");
+}
 
 void Tmainform::setUpPrintStation(const Setup& setup) {
     reportUi_ = std::make_unique<report::QtReportUi>(this, *dialogs_, setup.onPreviewShown);
@@ -43,6 +50,17 @@ void Tmainform::setUpPrintStation(const Setup& setup) {
     s.log = log_.get();
     s.dialogs = dialogs_;
     s.journalPath = my_dir_ + QStringLiteral("table_prints.sqlite");
+    // Desks that pack one invoice together share a journal on a server; the password is never in
+    // the settings file (libpq takes it from PGPASSWORD or ~/.pgpass).
+    const QString journalUrl = settings::trimControls(readstrini(kJournal, QStringLiteral("url"), QString()));
+    if (!journalUrl.isEmpty()) {
+        QString desk = settings::trimControls(readstrini(kJournal, QStringLiteral("desk"), QString()));
+        if (desk.isEmpty())
+            desk = QSysInfo::machineHostName();
+        sharedJournal_ = std::make_unique<print::PgPrintJournal>(journalUrl, desk);
+        s.journal = sharedJournal_.get();
+        log_->write(QStringLiteral("Общий журнал печати %1, стол %2").arg(sharedJournal_->where(), desk));
+    }
     station_ = std::make_unique<print::PrintStation>(s);
 
     connect(chbx_gs1, &QCheckBox::toggled, this, [this](bool on) { rep1->setGs1DataMatrix(on); });

@@ -227,6 +227,7 @@ class Tmainform : public QMainWindow {
     std::unique_ptr<tavrel::report::QtReportUi> reportUi_;
     std::unique_ptr<tavrel::print::ReportLabelEngine> rep1;
     std::unique_ptr<StationWidgets> stationView_;
+    std::unique_ptr<tavrel::print::PrintJournal> sharedJournal_; // used by station_; none: its own file
     std::unique_ptr<tavrel::print::PrintStation> station_;
 
     QString my_dir_;

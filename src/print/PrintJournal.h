@@ -14,6 +14,7 @@ struct JournalEntry {
     int row = 0;
     int copies = 1;
     QDateTime at;
+    QString desk = {}; // the desk that made it, where several desks share the journal
 };
 
 // Which marking codes have gone to the printer. A code is claimed, durably, before its label is
@@ -31,6 +32,25 @@ class PrintJournal {
     // Claims one print of `code` (of `copies` copies) and returns the claim.
     virtual qint64 claim(const QString& code, const QString& label, int row, int copies,
                          const QDateTime& when) = 0;
+    // Claims the code only while the journal holds exactly `held` prints of it (the ones this
+    // scan made itself): the check and the claim are one step, so of two desks that race for a
+    // code exactly one gets it. Without a claim, `holder` names the desk that has the code
+    // (empty when the journal does not know desks).
+    virtual std::optional<qint64> claimIfUnchanged(const QString& code, const QString& label, int row,
+                                                   int copies, const QDateTime& when, int held,
+                                                   QString& holder) {
+        // One desk alone: nothing else writes between the count and the claim.
+        if (printCount(code) != held) {
+            holder.clear();
+            return std::nullopt;
+        }
+        return claim(code, label, row, copies, when);
+    }
+    // The desk that holds the code's first print, where the journal knows desks; else empty.
+    virtual QString holderOf(const QString& code) {
+        (void)code;
+        return {};
+    }
     // The printer took the claimed job.
     virtual void confirm(qint64 claim) = 0;
     // Nothing came out of the claimed job (cancelled or failed): the code is free again.
@@ -45,6 +65,11 @@ class PrintJournal {
     // Claims that an earlier run of the program left without an outcome (it died while the label
     // printed). They count as printed; each is handed out once, so the operator hears of it once.
     virtual std::vector<JournalEntry> takeUnfinishedClaims() = 0;
+
+    // Claims of other desks that died (their connection is gone) and that waited longer than the
+    // journal's timeout: released, so their codes can print again, and handed out for the log.
+    // A journal of one desk has none.
+    virtual std::vector<JournalEntry> releaseAbandonedClaims() { return {}; }
 
     // A print that already came out: a claim confirmed at once.
     void recordPrint(const QString& code, const QString& label, int row, const QDateTime& when) {

@@ -29,6 +29,7 @@ struct PrintStation::ScanTicket {
     QString code;
     int printsAtScan = 0;
     int ownPrints = 0;
+    int holds = 0; // label kinds whose command still holds the row
 };
 
 // One label command's jobs as they go to the printer. A label that carries a code claims it in
@@ -53,17 +54,39 @@ class PrintStation::LabelRun : public report::PrintListener {
         if (kind_ == LabelKind::Sticker)
             return true;
         const QString code = st_.s_.table->cell(table::KizCode, row_);
-        if (!ticket_)
-            if (const std::optional<QDateTime> first = st_.journal().firstPrint(code))
+        const QString label = kind_ == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("этикетка");
+        while (!ticket_) {
+            if (const std::optional<QDateTime> first = st_.journal().firstPrint(code)) {
                 if (!st_.s_.dialogs->questionDefaultNo(
                         QStringLiteral("КИЗ %1 уже напечатан %2. Напечатать ещё раз?")
                             .arg(shortKiz(code), first->toString(kStamp))))
                     return false;
-        claim_ = st_.journal().claim(
-            code, kind_ == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("этикетка"), row_, copies,
-            QDateTime::currentDateTime());
+                claim_ = st_.journal().claim(code, label, row_, copies, QDateTime::currentDateTime());
+                return true;
+            }
+            // Unprinted a moment ago: the claim holds only if another desk did not take the code
+            // since; if it did, the operator is asked as for any printed code.
+            QString holder;
+            if (const std::optional<qint64> claim = st_.journal().claimIfUnchanged(
+                    code, label, row_, copies, QDateTime::currentDateTime(), 0, holder)) {
+                claim_ = *claim;
+                return true;
+            }
+        }
+        // A scan's code may have gone to another desk since the scan: the claim then fails.
+        const std::optional<qint64> claim =
+            st_.journal().claimIfUnchanged(code, label, row_, copies, QDateTime::currentDateTime(),
+                                           ticket_->printsAtScan + ticket_->ownPrints, refusedBy_);
+        if (!claim) {
+            refused_ = true;
+            return false;
+        }
+        claim_ = *claim;
         return true;
     }
+    // The code was taken by another desk (or print) between the scan and its label.
+    bool refused() const { return refused_; }
+    const QString& refusedBy() const { return refusedBy_; }
     void printed() override {
         st_.labelPrinted(kind_, row_, ticket_);
         if (claim_ >= 0) {
@@ -82,6 +105,8 @@ class PrintStation::LabelRun : public report::PrintListener {
     int row_;
     ScanTicket* ticket_;
     qint64 claim_ = -1;
+    bool refused_ = false;
+    QString refusedBy_;
 };
 
 PrintStation::PrintStation(const Setup& setup)
@@ -100,6 +125,11 @@ PrintJournal& PrintStation::journal() {
 // ---- Scans -----------------------------------------------------------------------------------
 
 int PrintStation::scan(const QString& barcode, const AutoPrint& autoPrint) {
+    // A desk that died holding a code frees it after the journal's timeout; the log says so.
+    for (const JournalEntry& e : journal().releaseAbandonedClaims())
+        s_.log->write(QStringLiteral("КИЗ %1 освобождён: стол %2 занял его %3 (строка %4) и не ответил")
+                          .arg(shortKiz(e.code), e.desk, e.at.toString(kStamp))
+                          .arg(e.row));
     const int row = searchInTable(barcode);
     s_.log->write(QStringLiteral("Строка №") + QString::number(row));
     if (row == 0) {
@@ -114,13 +144,16 @@ int PrintStation::scan(const QString& barcode, const AutoPrint& autoPrint) {
     ticket->barcode = barcode;
     ticket->row = row;
     ticket->code = s_.table->cell(table::KizCode, row);
-    ticket->printsAtScan = journal().printCount(ticket->code);
+    // The search found the code unprinted; asking again could count another desk's claim made
+    // since, and the scan's label would then take that desk's code as its own.
+    ticket->printsAtScan = ticket->code.isEmpty() ? journal().printCount(ticket->code) : 0;
     for (int kind = 0; kind < kLabelKinds; ++kind) {
         if (!autoPrint[kind])
             continue;
         // The row is this scan's own: later scans pass it by until its labels were tried.
         scanned_[kind].push_back(ticket);
         ++takenRows_[row];
+        ++ticket->holds;
     }
     return row;
 }
@@ -135,13 +168,19 @@ bool PrintStation::tableHasCodes() const {
 int PrintStation::searchInTable(const QString& barcode) {
     const QByteArray wanted = barcode.toUtf8();
     const std::string_view want(wanted.constData(), size_t(wanted.size()));
-    const table::WorkingTable& t = *s_.table;
+    table::WorkingTable& t = *s_.table;
     const auto takes = [&](int r) {
         if (!t.cellUtf8(table::Printed, r).empty() || takenRows_.count(r))
             return false;
         // A mark cleared by hand does not make a printed code printable again.
         const QString code = t.cell(table::KizCode, r);
-        return code.isEmpty() || journal().printCount(code) == 0;
+        if (code.isEmpty() || journal().printCount(code) == 0)
+            return true;
+        // Printed at another desk (or before the mark was cleared): the row shows it from now on,
+        // and later searches pass it by without asking the journal.
+        if (const std::optional<QDateTime> first = journal().firstPrint(code))
+            t.setCell(table::Printed, r, first->toString(kStamp));
+        return false;
     };
     int found = 0;
     if (want.empty()) { // the index holds no empty cells; the window never searches for one
@@ -175,9 +214,12 @@ void PrintStation::printTimerFired(LabelKind kind, int currentRow) {
             // Whatever happens to the label, the scan's hold on its row ends here.
             struct Release {
                 PrintStation* station;
-                int row;
-                ~Release() { station->releaseRow(row); }
-            } release{this, ticket->row};
+                ScanTicket* ticket;
+                ~Release() {
+                    station->releaseRow(ticket->row);
+                    --ticket->holds;
+                }
+            } release{this, ticket.get()};
             labelCommand(kind, EngineAction::Print, ticket->row, ticket.get());
         });
     }
@@ -236,6 +278,12 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
         // was printed by another command since the scan.
         const bool sameCode = t.cell(table::KizCode, row) == ticket->code;
         if (!sameCode || journal().printCount(ticket->code) != ticket->printsAtScan + ticket->ownPrints) {
+            // Printed at another desk (this one would have marked the row): the scan takes the
+            // barcode's next free row instead.
+            if (sameCode && t.cellUtf8(table::Printed, row).empty() && !ticket->ownPrints) {
+                moveToNextRow(kind, *ticket, journal().holderOf(ticket->code));
+                return;
+            }
             s_.log->write(
                 QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
                 ticket->code);
@@ -261,6 +309,45 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
     }
     LabelRun run(*this, kind, row, ticket);
     s_.engine->run(kind, action, vars, run);
+    if (!run.refused())
+        return;
+    if (!ticket->ownPrints) {
+        moveToNextRow(kind, *ticket, run.refusedBy());
+        return;
+    }
+    // The scan's other label went out with this code: this one does not move to another code.
+    s_.log->write(QStringLiteral("Не печатаем КИЗ повторно: код уже напечатан или строка изменилась ") +
+                  ticket->code);
+}
+
+void PrintStation::moveToNextRow(LabelKind kind, ScanTicket& ticket, const QString& holder) {
+    const QString code = ticket.code;
+    s_.log->write(holder.isEmpty()
+                      ? QStringLiteral("КИЗ %1 уже занят, ищем следующую строку").arg(shortKiz(code))
+                      : QStringLiteral("КИЗ %1 уже занят столом %2, ищем следующую строку")
+                            .arg(shortKiz(code), holder));
+    // The row is printed elsewhere: marked so that no search here offers it again.
+    if (const std::optional<QDateTime> first = journal().firstPrint(code);
+        first && s_.table->cellUtf8(table::Printed, ticket.row).empty())
+        s_.table->setCell(table::Printed, ticket.row, first->toString(kStamp));
+    const int next = searchInTable(ticket.barcode);
+    if (next == 0) {
+        const QString label = kind == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("Этикетка");
+        s_.dialogs->notify(
+            QStringLiteral("%1 для штрих кода %2 не напечатан: все КИЗ штрих кода уже напечатаны")
+                .arg(label, ticket.barcode));
+        return;
+    }
+    // The scan's holds move with it: its other labels print the new row's code too.
+    for (int i = 0; i < ticket.holds; ++i) {
+        releaseRow(ticket.row);
+        ++takenRows_[next];
+    }
+    ticket.row = next;
+    ticket.code = s_.table->cell(table::KizCode, next);
+    ticket.printsAtScan = ticket.code.isEmpty() ? journal().printCount(ticket.code) : 0; // as in scan()
+    ticket.ownPrints = 0;
+    labelCommand(kind, EngineAction::Print, next, &ticket);
 }
 
 void PrintStation::labelPrinted(LabelKind kind, int row, ScanTicket* ticket) {

@@ -96,6 +96,8 @@ class PrintStation {
     void runCommand(std::function<void()> command);
     void labelCommand(LabelKind kind, EngineAction action, int row, ScanTicket* ticket);
     void labelPrinted(LabelKind kind, int row, ScanTicket* ticket);
+    // The scan's code went to another desk: its label goes to the barcode's next free row.
+    void moveToNextRow(LabelKind kind, ScanTicket& ticket, const QString& holder);
     void releaseRow(int row);
 
     Setup s_;

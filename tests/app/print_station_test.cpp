@@ -7,10 +7,12 @@
 #include "table/WorkingTable.h"
 #include "table/ui/TableGrid.h"
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringEncoder>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -282,6 +284,33 @@ TEST(PrintStation, AJournalThatCannotBeReadKeepsTheScannerOff) {
     EXPECT_TRUE(d.dialogs.texts("error").first().contains(d.dir.path("table_prints.sqlite")));
     // Without the journal a scan could print a code that is already on an item.
     EXPECT_FALSE(w.Edit4->isEnabled());
+}
+
+TEST(PrintStation, AJournalSectionPointsTheDeskAtASharedServerAndAScanWithoutItPrintsNothing) {
+    Desk d;
+    // No server listens in this folder; the password would come from PGPASSWORD, never from here.
+    QStringEncoder ansi("windows-1251"); // the settings file's code page
+    const QByteArray ini =
+        ansi(QStringLiteral("[Journal]\r\nurl=host=%1 port=5999 dbname=tavrel user=desk\r\n"
+                            "desk=Стол 2\r\n")
+                 .arg(d.dir.path("nosrv")));
+    ASSERT_TRUE(TestDir::write(d.ini(), ini));
+    Tmainform& w = d.open();
+    const QString where = w.printJournal().where();
+    EXPECT_TRUE(where.contains(QStringLiteral("5999/tavrel"))) << where.toStdString();
+    ASSERT_EQ(d.dialogs.texts("error").size(), 1); // the table's marks could not be read
+    EXPECT_TRUE(d.dialogs.texts("error").first().contains(where));
+    EXPECT_TRUE(d.dialogs.texts("error").first().contains(QStringLiteral("Стол 2")))
+        << d.dialogs.texts("error").first().toStdString();
+    // The scanner stays on for a retry; each scan asks the server first and prints nothing.
+    ASSERT_TRUE(w.Edit4->isEnabled());
+    w.chbx_auto_print->setChecked(true);
+    d.scan(kBarcode);
+    QTest::qWait(1500);
+    EXPECT_EQ(d.dialogs.texts("error").size(), 2);
+    EXPECT_EQ(d.printer->jobCount(), 0);
+    EXPECT_TRUE(w.Edit4->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(d.dir.path("table_prints.sqlite"))); // no fallback to a local file
 }
 
 TEST(PrintStation, ClosingTheWindowBeforeTheTimerFiresPrintsNothing) {
