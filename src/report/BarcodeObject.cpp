@@ -76,8 +76,8 @@ int dataMatrixSize(const QString& name) {
     return 0;
 }
 
-// How many digits the application identifier starting with these two digits has (GS1 General
-// Specifications, the table of AI prefixes); 0 for an unknown prefix.
+// How many digits the application identifier starting with these two digits has (the GS1
+// table of AI prefixes); 0 for an unknown prefix.
 int aiLength(int prefix) {
     if (prefix <= 4 || (prefix >= 10 && prefix <= 22) || prefix == 30 || prefix == 37 || prefix >= 90)
         return 2;
@@ -236,13 +236,14 @@ QString gs1Brackets(const QString& text, bool parenthesised) {
     return out;
 }
 
-BarcodeInput barcodeInput(const BarcodeSpec& spec, const QString& data) {
-    const int symbology = zintSymbology(spec.barType);
+BarcodeInput barcodeInput(const BarcodeSettings& barcode, const QString& data) {
+    const int symbology = zintSymbology(barcode.barType);
     BarcodeInput in;
     const bool fnc1First = data.startsWith(kFnc1Token);
     QString text = fnc1First ? data.mid(kFnc1Token.size()) : data;
     text.replace(kFnc1Token, QString(QChar(kGroupSeparator)));
-    const bool matrixGs1 = spec.twoD && (fnc1First || (spec.gs1Rule && symbology == BARCODE_DATAMATRIX));
+    const bool matrixGs1 =
+        barcode.twoD && (fnc1First || (barcode.gs1Rule && symbology == BARCODE_DATAMATRIX));
     if (matrixGs1 || isGs1Symbology(symbology)) {
         const bool parenthesised = text.startsWith(QLatin1Char('('));
         QString brackets = text.startsWith(QLatin1Char('[')) ? text : gs1Brackets(text, parenthesised);
@@ -254,31 +255,31 @@ BarcodeInput barcodeInput(const BarcodeSpec& spec, const QString& data) {
         in.inputMode = GS1_MODE;
         return in;
     }
-    if (!spec.twoD) {
+    if (!barcode.twoD) {
         in.bytes = text.toUtf8();
         in.inputMode = UNICODE_MODE;
         return in;
     }
     // 2-D symbols carry bytes in the template's code page, as the desk's designer wrote them.
     in.inputMode = DATA_MODE;
-    if (spec.codePage == 0 || spec.codePage == 65001) {
+    if (barcode.codePage == 0 || barcode.codePage == 65001) {
         in.bytes = text.toUtf8();
     } else {
-        QStringEncoder encoder(QStringLiteral("windows-%1").arg(spec.codePage).toLatin1().constData());
+        QStringEncoder encoder(QStringLiteral("windows-%1").arg(barcode.codePage).toLatin1().constData());
         if (!encoder.isValid())
-            encoder = QStringEncoder(QStringLiteral("CP%1").arg(spec.codePage).toLatin1().constData());
+            encoder = QStringEncoder(QStringLiteral("CP%1").arg(barcode.codePage).toLatin1().constData());
         in.bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
     }
     return in;
 }
 
-BarcodeSymbol encodeBarcode(const BarcodeSpec& spec, const QString& data) {
-    const int symbology = zintSymbology(spec.barType);
+BarcodeSymbol encodeBarcode(const BarcodeSettings& barcode, const QString& data) {
+    const int symbology = zintSymbology(barcode.barType);
     if (symbology == 0)
-        throw BarcodeError{QStringLiteral("вид штрихкода %1 не поддерживается").arg(spec.barType)};
+        throw BarcodeError{QStringLiteral("вид штрихкода %1 не поддерживается").arg(barcode.barType)};
     if (data.isEmpty())
         throw BarcodeError{QStringLiteral("нет данных")};
-    const BarcodeInput in = barcodeInput(spec, data);
+    const BarcodeInput in = barcodeInput(barcode, data);
     std::unique_ptr<zint_symbol, ZintDeleter> s(ZBarcode_Create());
     if (!s)
         throw BarcodeError{QStringLiteral("zint не создал символ")};
@@ -286,7 +287,7 @@ BarcodeSymbol encodeBarcode(const BarcodeSpec& spec, const QString& data) {
     s->input_mode = in.inputMode;
     switch (symbology) {
     case BARCODE_DATAMATRIX:
-        if (const int size = dataMatrixSize(spec.symbolSize))
+        if (const int size = dataMatrixSize(barcode.symbolSize))
             s->option_2 = size;
         else
             s->option_3 = DM_SQUARE;
@@ -294,7 +295,7 @@ BarcodeSymbol encodeBarcode(const BarcodeSpec& spec, const QString& data) {
     case BARCODE_QRCODE: {
         static const char* const levels[] = {"ecL", "ecM", "ecQ", "ecH"};
         for (int i = 0; i < 4; ++i) {
-            if (spec.errorLevel == QLatin1String(levels[i]))
+            if (barcode.errorLevel == QLatin1String(levels[i]))
                 s->option_1 = i + 1;
         }
         break;
@@ -302,7 +303,7 @@ BarcodeSymbol encodeBarcode(const BarcodeSpec& spec, const QString& data) {
     case BARCODE_CODE39:
     case BARCODE_EXCODE39:
     case BARCODE_C25INTER:
-        if (spec.calcCheckSum)
+        if (barcode.calcCheckSum)
             s->option_2 = 1;
         break;
     default:
@@ -312,12 +313,12 @@ BarcodeSymbol encodeBarcode(const BarcodeSpec& spec, const QString& data) {
                                        int(in.bytes.size()));
     if (result >= ZINT_ERROR)
         throw BarcodeError{QString::fromUtf8(s->errtxt)};
-    if (spec.barType == QLatin1String("bcCodeEAN8") && s->width > 70)
+    if (barcode.barType == QLatin1String("bcCodeEAN8") && s->width > 70)
         throw BarcodeError{QStringLiteral("для EAN-8 нужно 7 или 8 цифр")};
-    if (spec.barType == QLatin1String("bcCodeEAN13") && s->width < 90)
+    if (barcode.barType == QLatin1String("bcCodeEAN13") && s->width < 90)
         throw BarcodeError{QStringLiteral("для EAN-13 нужно 12 или 13 цифр")};
     BarcodeSymbol symbol;
-    symbol.linear = !spec.twoD && symbology != BARCODE_PDF417;
+    symbol.linear = !barcode.twoD && symbology != BARCODE_PDF417;
     symbol.modules = moduleImage(*s, symbol.linear);
     symbol.humanText =
         symbol.linear ? QString::fromUtf8(reinterpret_cast<const char*>(s->text)) : QString(data);
@@ -344,13 +345,13 @@ void paintModules(QPainter& painter, const QImage& modules, const QRect& deviceR
 
 namespace {
 
-QFont deviceFont(const FontSpec& spec, double pixels) {
-    QFont font(spec.name);
+QFont deviceFont(const FontSpec& barcode, double pixels) {
+    QFont font(barcode.name);
     font.setPixelSize(qMax(1, int(std::lround(pixels))));
-    font.setBold(spec.style.testFlag(FontStyle::Bold));
-    font.setItalic(spec.style.testFlag(FontStyle::Italic));
-    font.setUnderline(spec.style.testFlag(FontStyle::Underline));
-    font.setStrikeOut(spec.style.testFlag(FontStyle::StrikeOut));
+    font.setBold(barcode.style.testFlag(FontStyle::Bold));
+    font.setItalic(barcode.style.testFlag(FontStyle::Italic));
+    font.setUnderline(barcode.style.testFlag(FontStyle::Underline));
+    font.setStrikeOut(barcode.style.testFlag(FontStyle::StrikeOut));
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
@@ -407,7 +408,7 @@ void paintBarcode(QPainter& p, const ReportObject& o, const BarcodeSymbol* symbo
         paintErrorText(p, o, errorText);
         return;
     }
-    const BarcodeSpec& spec = o.barcode;
+    const BarcodeSettings& barcode = o.barcode;
     const QRectF deviceBox = p.worldTransform().mapRect(o.rect.normalized());
     constexpr double kLargest = 1e7; // device pixels; a larger box is a broken template
     if (!(std::abs(deviceBox.left()) < kLargest && std::abs(deviceBox.top()) < kLargest &&
@@ -420,10 +421,10 @@ void paintBarcode(QPainter& p, const ReportObject& o, const BarcodeSymbol* symbo
     const QSize frame = turn % 2 ? QSize(box.height(), box.width()) : box.size();
 
     const QImage& m = symbol->modules;
-    const int quiet = qMax(0, int(std::lround(spec.quietZone)));
+    const int quiet = qMax(0, int(std::lround(barcode.quietZone)));
     const double fontPixels = std::abs(o.font.height) * unitScale;
     const int textHeight =
-        spec.showText && !symbol->humanText.isEmpty() ? int(std::ceil(fontPixels * 1.25)) : 0;
+        barcode.showText && !symbol->humanText.isEmpty() ? int(std::ceil(fontPixels * 1.25)) : 0;
     int dotsX = frame.width() / (m.width() + 2 * quiet);
     int dotsY = 0;
     if (symbol->linear) {

@@ -8,7 +8,7 @@ class QPainter;
 
 namespace tavrel::report {
 
-struct BarcodeSpec;
+struct BarcodeSettings;
 struct ReportObject;
 
 // A barcode as zint encodes it: its modules and the text a reader of the label sees under it.
@@ -32,7 +32,7 @@ struct BarcodeInput {
 // which makes the symbol GS1, a group separator elsewhere), the `(AI)value` form of GS1Rule and
 // of GS1-128, and the DataMatrix code page. Throws BarcodeError when GS1 data cannot be split
 // into application identifiers.
-BarcodeInput barcodeInput(const BarcodeSpec& spec, const QString& data);
+BarcodeInput barcodeInput(const BarcodeSettings& barcode, const QString& data);
 
 struct BarcodeError {
     QString reason;
@@ -40,7 +40,7 @@ struct BarcodeError {
 
 // Encodes `data` as the object's symbology with its settings. Throws BarcodeError with zint's
 // reason (or ours) when the data cannot be encoded.
-BarcodeSymbol encodeBarcode(const BarcodeSpec& spec, const QString& data);
+BarcodeSymbol encodeBarcode(const BarcodeSettings& barcode, const QString& data);
 
 // GS1 element strings: "(01)046…(21)abc" or, after an FNC1, the bare "01046…<GS>21abc", as
 // zint's "[01]046…[21]abc". Fixed-length identifiers take exactly their length, so a '(' in a

@@ -173,29 +173,30 @@ class Preparer {
     // A barcode's data comes from its expression (written without brackets), else its text.
     void encode(PreparedObject& po) {
         const ReportObject& o = po.object;
-        const BarcodeSpec& spec = o.barcode;
-        QString data = spec.text;
-        if (!spec.expression.trimmed().isEmpty()) {
+        const BarcodeSettings& barcode = o.barcode;
+        QString data = barcode.text;
+        if (!barcode.expression.trimmed().isEmpty()) {
             try {
                 depth_ = 0;
-                data = evaluateExpression(spec.expression, [this](const QString& n) { return resolve(n); });
+                data =
+                    evaluateExpression(barcode.expression, [this](const QString& n) { return resolve(n); });
             } catch (const ExpressionError& e) {
                 throw platform::AppError(QStringLiteral("Ошибка в выражении «%1» штрихкода %2: %3")
-                                             .arg(spec.expression, o.name, e.reason));
+                                             .arg(barcode.expression, o.name, e.reason));
             }
         }
         if (gs1DataMatrix &&
-            zintSymbology(spec.barType) == zintSymbology(QStringLiteral("bcCodeDataMatrix")) &&
+            zintSymbology(barcode.barType) == zintSymbology(QStringLiteral("bcCodeDataMatrix")) &&
             !data.isEmpty() && !data.startsWith(QStringLiteral("&1;")) && !data.startsWith(u'('))
             data.prepend(QStringLiteral("&1;"));
         try {
-            po.symbol = std::make_shared<const BarcodeSymbol>(encodeBarcode(spec, data));
+            po.symbol = std::make_shared<const BarcodeSymbol>(encodeBarcode(barcode, data));
             po.text = data;
         } catch (const BarcodeError& e) {
-            if (spec.errorText.isEmpty())
+            if (barcode.errorText.isEmpty())
                 throw platform::AppError(QStringLiteral("Штрихкод %1 (%2) не может закодировать «%3»: %4")
-                                             .arg(o.name, spec.barType, data, e.reason));
-            po.text = spec.errorText;
+                                             .arg(o.name, barcode.barType, data, e.reason));
+            po.text = barcode.errorText;
         }
     }
 

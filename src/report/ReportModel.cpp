@@ -404,7 +404,7 @@ QString fromUtf16Hex(const char* hex) {
 
 void ReportTemplate::readBarcode(pugi::xml_node node, const FontSpec& parentFont, ReportObject& o) const {
     const Fr3Document& d = document_;
-    BarcodeSpec& b = o.barcode;
+    BarcodeSettings& b = o.barcode;
     b.twoD = std::strcmp(node.name(), "TfrxBarcode2DView") == 0;
     b.barType = d.text(node, "BarType",
                        b.twoD ? QStringLiteral("bcCodePDF417") : QStringLiteral("bcCode_2_5_interleaved"));

@@ -51,7 +51,7 @@ struct FrameSpec {
 };
 
 // What a barcode object (TfrxBarCodeView, TfrxBarcode2DView) says about its symbol.
-struct BarcodeSpec {
+struct BarcodeSettings {
     bool twoD = false;
     QString barType;    // bcCode128, bcCodeDataMatrix, ...
     QString expression; // evaluated without brackets, e.g. <MyFullKiz>; empty: the literal text
@@ -67,7 +67,7 @@ struct BarcodeSpec {
     bool gs1Rule = false;
     QString errorLevel; // QR
     QString errorText;  // printed instead of a symbol whose data cannot be encoded
-    bool operator==(const BarcodeSpec&) const = default;
+    bool operator==(const BarcodeSettings&) const = default;
 };
 
 // One object of a page or band, with the properties the engine draws. Everything else about
@@ -112,7 +112,7 @@ struct ReportObject {
     double curve = 0;
 
     // Barcodes.
-    BarcodeSpec barcode;
+    BarcodeSettings barcode;
 
     pugi::xml_node node; // where the object lives in the template's XML
 

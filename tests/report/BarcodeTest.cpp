@@ -280,7 +280,7 @@ TEST(Barcodes, ObjectsRoundTripByteForByteAndReadTheirAttributes) {
     EXPECT_EQ(o[0].hAlign, HAlign::Center);
     EXPECT_EQ(o[0].font.height, -12);
     EXPECT_TRUE(o[7].barcode.calcCheckSum);
-    const BarcodeSpec& dm = o[12].barcode;
+    const BarcodeSettings& dm = o[12].barcode;
     EXPECT_TRUE(dm.twoD);
     EXPECT_TRUE(dm.gs1Rule);
     EXPECT_EQ(dm.codePage, 1251);
