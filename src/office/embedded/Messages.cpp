@@ -34,10 +34,23 @@ Error partMissing(const QString& path, const QString& kind, const QString& part)
         QStringLiteral("Файл %1 не является %2: в нём нет части %3").arg(fileName(path), kind, part));
 }
 
-Error partTooLarge(const QString& path, const QString& part) {
-    return Error(QStringLiteral("Файл %1 повреждён или слишком велик: часть %2 распаковывается в слишком "
-                                "большой объём")
-                     .arg(fileName(path), part));
+Error partTooLarge(const QString& path, const QString& part, long long limitBytes) {
+    return Error(QStringLiteral("Файл %1 повреждён или слишком велик: часть %2 распаковывается больше чем в "
+                                "%3 МиБ")
+                     .arg(fileName(path), part)
+                     .arg(limitBytes >> 20));
+}
+
+Error partInflatesTooMuch(const QString& path, const QString& part, long long ratio) {
+    return Error(QStringLiteral("Файл %1 повреждён или подделан: часть %2 сжата больше чем в %3 раз")
+                     .arg(fileName(path), part)
+                     .arg(ratio));
+}
+
+Error tooManyCells(const QString& path, const QString& part, long long limit) {
+    return Error(QStringLiteral("Файл %1 слишком велик: на листе %2 больше %3 ячеек")
+                     .arg(fileName(path), part)
+                     .arg(limit));
 }
 
 Error partUnreadable(const QString& path, const QString& part, const QString& reason) {

@@ -2,10 +2,12 @@
 #include "office/embedded/CellAddress.h"
 #include "office/embedded/Messages.h"
 #include "office/embedded/OoxmlText.h"
+#include "office/embedded/SheetDom.h"
+#include "office/embedded/XmlPart.h"
+#include "office/embedded/ZipArchive.h"
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <sstream>
 
 namespace tavrel::office::embedded {
 namespace {
@@ -65,95 +67,315 @@ void readValue(const pugi::xml_node& c, CellEntry& e) {
     }
 }
 
-void removeChildren(pugi::xml_node& node, const char* local) {
-    for (pugi::xml_node child = node.first_child(); child;) {
-        pugi::xml_node next = child.next_sibling();
-        if (isElement(child, local))
-            node.remove_child(child);
-        child = next;
+// The local name of the tag starting at `p` (after '<' or '</').
+bool localNameIs(const char* p, const char* end, const char* local) {
+    const char* stop = p;
+    const char* colon = nullptr;
+    while (stop < end && *stop != '>' && *stop != '/' && *stop != ' ' && *stop != '\t' && *stop != '\n' &&
+           *stop != '\r') {
+        if (*stop == ':')
+            colon = stop;
+        ++stop;
     }
+    const char* name = colon ? colon + 1 : p;
+    const size_t n = std::strlen(local);
+    return size_t(stop - name) == n && std::memcmp(name, local, n) == 0;
 }
 
-// The element name with the same prefix as its parent's (x:c inside x:row).
-std::string prefixed(const pugi::xml_node& sibling, const char* local) {
-    const char* name = sibling.name();
-    const char* colon = std::strrchr(name, ':');
-    return colon ? std::string(name, size_t(colon - name + 1)) + local : std::string(local);
+const char* findText(const char* from, const char* end, const char* what) {
+    const size_t n = std::strlen(what);
+    for (const char* p = from; p + n <= end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, what[0], size_t(end - p)));
+        if (!p || p + n > end)
+            return nullptr;
+        if (std::memcmp(p, what, n) == 0)
+            return p;
+    }
+    return nullptr;
 }
 
-struct StringWriter : pugi::xml_writer {
-    QByteArray out;
-    void write(const void* data, size_t size) override {
-        out.append(static_cast<const char*>(data), qsizetype(size));
-    }
-};
+// A row longer than this, or a sheet head before its cells as long, or a row of more elements
+// (a cell of the last column with rich text still fits), is no worksheet a desk meets; parsed,
+// it would cost many times its size.
+constexpr qsizetype kMaxPendingBytes = qsizetype(16) << 20;
+constexpr int kMaxRowElements = 16 * kMaxColumns;
+// Rows are parsed in batches of about this many bytes of XML.
+constexpr qsizetype kBatchBytes = qsizetype(1) << 20;
 
 } // namespace
 
-SheetData::SheetData(const QByteArray& bytes, const QString& path, const QString& partName) {
-    parseXml(xml_, bytes, path, partName);
-    parse(path, partName);
+// Splits the inflated part into batches of whole children of sheetData and parses each batch
+// as an XML fragment. Only the markup is scanned here (comments, CDATA, processing
+// instructions, quoted attribute values); the XML itself is checked by the parser.
+class SheetReader {
+  public:
+    SheetReader(SheetData& sheet, QString path, QString part, std::int64_t maxCells)
+        : sheet_(sheet), path_(std::move(path)), part_(std::move(part)), maxCells_(maxCells) {}
+
+    void feed(const char* data, qsizetype size) {
+        if (state_ == State::Tail)
+            return;
+        if (state_ == State::Start) {
+            // UTF-16 parts are rare: read whole and parsed as one document.
+            const QByteArray head = buffer_ + QByteArray(data, qMin<qsizetype>(size, 4));
+            if (head.size() >= 2 && (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") ||
+                                     (head.size() >= 2 && (head[0] == 0 || head[1] == 0))))
+                state_ = State::Whole;
+            else
+                state_ = State::Head;
+        }
+        buffer_.append(data, size);
+        if (state_ == State::Whole)
+            return;
+        if (buffer_.size() - segment_ > kMaxPendingBytes)
+            malformed(QStringLiteral("строка листа длиннее %1 МиБ").arg(kMaxPendingBytes >> 20));
+        // A tag left incomplete is scanned again only once the bytes after it have doubled.
+        if (buffer_.size() >= rescanAt_)
+            scan(false);
+    }
+
+    void finish() {
+        if (state_ == State::Whole) {
+            XmlPart xml;
+            parseXml(xml, buffer_, path_, part_);
+            buffer_.clear();
+            const pugi::xml_node sheetData = childElement(xml.doc.document_element(), "sheetData");
+            if (!sheetData)
+                throw messages::badXml(path_, part_, QStringLiteral("нет элемента sheetData"), 0);
+            readRows(sheetData);
+            return;
+        }
+        scan(true);
+        if (state_ != State::Tail)
+            throw messages::badXml(path_, part_, QStringLiteral("нет элемента sheetData"), consumed_);
+    }
+
+  private:
+    enum class State { Start, Whole, Head, Body, Tail };
+
+    [[noreturn]] void malformed(const QString& reason) {
+        throw messages::badXml(path_, part_, reason, consumed_ + pos_);
+    }
+
+    // Walks the tags from pos_; stops where a tag is not yet complete.
+    void scan(bool atEnd) {
+        const char* base = buffer_.constData();
+        const char* end = base + buffer_.size();
+        while (state_ == State::Head || state_ == State::Body) {
+            const char* lt = static_cast<const char*>(std::memchr(base + pos_, '<', size_t(end - base - pos_)));
+            if (!lt) {
+                pos_ = buffer_.size();
+                break;
+            }
+            pos_ = lt - base;
+            const char* tagEnd = nullptr;
+            bool closing = false, selfClosing = false, element = false;
+            if (end - lt >= 4 && std::memcmp(lt, "<!--", 4) == 0) {
+                const char* e = findText(lt + 4, end, "-->");
+                tagEnd = e ? e + 3 : nullptr;
+            } else if (end - lt >= 9 && std::memcmp(lt, "<![CDATA[", 9) == 0) {
+                const char* e = findText(lt + 9, end, "]]>");
+                tagEnd = e ? e + 3 : nullptr;
+            } else if (end - lt >= 2 && lt[1] == '?') {
+                const char* e = findText(lt + 2, end, "?>");
+                tagEnd = e ? e + 2 : nullptr;
+            } else if (end - lt >= 2 && lt[1] == '!') {
+                int brackets = 0; // a document type with an internal subset
+                for (const char* p = lt + 2; p < end && !tagEnd; ++p) {
+                    if (*p == '[')
+                        ++brackets;
+                    else if (*p == ']')
+                        --brackets;
+                    else if (*p == '>' && brackets <= 0)
+                        tagEnd = p + 1;
+                }
+            } else if (end - lt >= 2) {
+                element = true;
+                closing = lt[1] == '/';
+                char quote = 0;
+                for (const char* p = lt + 1; p < end; ++p) {
+                    if (quote) {
+                        if (*p == quote)
+                            quote = 0;
+                    } else if (*p == '"' || *p == '\'') {
+                        quote = *p;
+                    } else if (*p == '>') {
+                        tagEnd = p + 1;
+                        selfClosing = !closing && p[-1] == '/';
+                        break;
+                    }
+                }
+            }
+            if (!tagEnd) {
+                if (atEnd)
+                    malformed(QStringLiteral("часть оборвана"));
+                rescanAt_ = buffer_.size() + (buffer_.size() - pos_);
+                break; // wait for more bytes
+            }
+            const qsizetype after = tagEnd - base;
+            if (element)
+                onTag(lt + (closing ? 2 : 1), end, closing, selfClosing, after);
+            pos_ = after;
+        }
+        if (state_ == State::Body && atEnd)
+            malformed(QStringLiteral("часть оборвана"));
+        if (state_ == State::Body && pos_ - segment_ >= kBatchBytes && depth_ == 0)
+            flush(pos_);
+        if (state_ == State::Head && segment_ < pos_)
+            segment_ = pos_; // nothing before the cells is kept
+        if (buffer_.size() - segment_ > kMaxPendingBytes)
+            malformed(QStringLiteral("строка листа длиннее %1 МиБ").arg(kMaxPendingBytes >> 20));
+        drop();
+    }
+
+    void onTag(const char* name, const char* end, bool closing, bool selfClosing, qsizetype after) {
+        if (state_ == State::Head) {
+            if (!closing && localNameIs(name, end, "sheetData")) {
+                state_ = selfClosing ? State::Tail : State::Body;
+                segment_ = after;
+                depth_ = 0;
+            }
+            return;
+        }
+        if (closing) {
+            if (depth_ == 0) { // the end of sheetData
+                flush(pos_);
+                state_ = State::Tail;
+                return;
+            }
+            --depth_;
+        } else {
+            rowElements_ = depth_ == 0 ? 1 : rowElements_ + 1;
+            if (rowElements_ > kMaxRowElements)
+                malformed(QStringLiteral("в строке листа больше %1 элементов").arg(kMaxRowElements));
+            if (!selfClosing)
+                ++depth_;
+        }
+        if (depth_ == 0 && after - segment_ >= kBatchBytes)
+            flush(after);
+    }
+
+    // Parses the children of sheetData between segment_ and `to`.
+    void flush(qsizetype to) {
+        if (to <= segment_)
+            return;
+        pugi::xml_document doc;
+        const pugi::xml_parse_result r =
+            doc.load_buffer_inplace(buffer_.data() + segment_, size_t(to - segment_),
+                                    kXmlParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+        if (!r)
+            throw messages::badXml(path_, part_, QString::fromUtf8(r.description()),
+                                   consumed_ + segment_ + static_cast<long long>(r.offset));
+        readRows(doc);
+        segment_ = to;
+    }
+
+    // Forgets the bytes before the current batch once they are a good part of the buffer.
+    void drop() {
+        const qsizetype keep = qMin(segment_, pos_);
+        if (keep < kBatchBytes && keep < buffer_.size() / 2)
+            return;
+        buffer_.remove(0, keep);
+        rescanAt_ -= keep;
+        consumed_ += keep;
+        segment_ -= keep;
+        pos_ -= keep;
+    }
+
+    void readRows(const pugi::xml_node& parent) {
+        for (pugi::xml_node row = parent.first_child(); row; row = row.next_sibling()) {
+            if (!isElement(row, "row"))
+                continue;
+            const pugi::xml_attribute r = row.attribute("r");
+            rowNumber_ = r ? r.as_int(0) : rowNumber_ + 1;
+            if (rowNumber_ < 1 || rowNumber_ > kMaxRows)
+                throw messages::badXml(path_, part_, QStringLiteral("номер строки вне листа"), 0);
+            readRow(row);
+        }
+    }
+
+    void readRow(const pugi::xml_node& rowNode) {
+        std::vector<CellEntry> cells;
+        int column = 0, lastColumn = 0;
+        for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
+            if (!isElement(c, "c"))
+                continue;
+            if (++cellCount_ > maxCells_)
+                throw messages::tooManyCells(path_, part_, maxCells_);
+            const char* ref = c.attribute("r").value();
+            int r = 0, col = 0;
+            if (*ref && parseCellReference(ref, r, col) && col > 0)
+                column = col;
+            else
+                ++column;
+            if (column > kMaxColumns)
+                break;
+            lastColumn = std::max(lastColumn, column);
+            CellEntry e;
+            e.column = column;
+            e.style = c.attribute("s").as_int(0);
+            readValue(c, e);
+            if (e.kind != CellKind::Empty || e.style != 0 || e.formula)
+                cells.push_back(std::move(e));
+        }
+        sheet_.lastRow_ = std::max(sheet_.lastRow_, rowNumber_);
+        sheet_.lastColumn_ = std::max(sheet_.lastColumn_, lastColumn);
+        if (cells.empty())
+            return;
+        std::vector<CellEntry>& stored = sheet_.rows_[rowNumber_];
+        if (stored.empty())
+            stored = std::move(cells);
+        else // a row given twice: its cells join the earlier ones
+            std::move(cells.begin(), cells.end(), std::back_inserter(stored));
+    }
+
+    SheetData& sheet_;
+    QString path_;
+    QString part_;
+    std::int64_t maxCells_;
+    std::int64_t cellCount_ = 0;
+    State state_ = State::Start;
+    QByteArray buffer_;
+    qsizetype consumed_ = 0; // bytes dropped from the buffer's front
+    qsizetype pos_ = 0;      // where the scan goes on
+    qsizetype segment_ = 0;  // the first byte not yet parsed
+    qsizetype rescanAt_ = 0; // the buffer size at which to scan again
+    int depth_ = 0;          // elements open below sheetData
+    int rowElements_ = 0;    // elements of the current row so far
+    int rowNumber_ = 0;
+};
+
+SheetData::SheetData(ZipArchive& zip, const QString& partName, const QString& path, std::int64_t maxCells)
+    : path_(path), partName_(partName) {
+    SheetReader reader(*this, path, partName, maxCells);
+    zip.readStream(partName, [&](const char* data, qsizetype size) { reader.feed(data, size); });
+    reader.finish();
+    finishRows();
+    readPart_ = [&zip, partName] { return zip.read(partName); };
 }
 
-void SheetData::parse(const QString& path, const QString& partName) {
-    const pugi::xml_node root = xml_.doc.document_element();
-    sheetData_ = childElement(root, "sheetData");
-    if (!sheetData_)
-        throw messages::badXml(path, partName, QStringLiteral("нет элемента sheetData"), 0);
-    int rowNumber = 0;
-    for (pugi::xml_node row = sheetData_.first_child(); row; row = row.next_sibling()) {
-        if (!isElement(row, "row"))
-            continue;
-        const pugi::xml_attribute r = row.attribute("r");
-        rowNumber = r ? r.as_int(0) : rowNumber + 1;
-        if (rowNumber < 1 || rowNumber > kMaxRows)
-            throw messages::badXml(path, partName, QStringLiteral("номер строки вне листа"), 0);
-        readRow(row, rowNumber);
-    }
-    for (auto& [number, entry] : rows_) {
+SheetData::~SheetData() = default;
+
+void SheetData::finishRows() {
+    rowOrder_.reserve(rows_.size());
+    for (auto& [number, cells] : rows_) {
         rowOrder_.push_back(number);
-        std::stable_sort(entry.cells.begin(), entry.cells.end(),
+        std::stable_sort(cells.begin(), cells.end(),
                          [](const CellEntry& a, const CellEntry& b) { return a.column < b.column; });
         // A column given twice: the later element wins, as it would on a second read.
-        auto last = std::unique(entry.cells.rbegin(), entry.cells.rend(),
+        auto last = std::unique(cells.rbegin(), cells.rend(),
                                 [](const CellEntry& a, const CellEntry& b) { return a.column == b.column; });
-        entry.cells.erase(entry.cells.begin(), last.base());
+        cells.erase(cells.begin(), last.base());
+        cells.shrink_to_fit();
     }
     std::sort(rowOrder_.begin(), rowOrder_.end());
-}
-
-void SheetData::readRow(const pugi::xml_node& rowNode, int rowNumber) {
-    RowEntry& entry = rows_[rowNumber];
-    if (!entry.node)
-        entry.node = rowNode;
-    lastRow_ = std::max(lastRow_, rowNumber);
-    int column = 0;
-    for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
-        if (!isElement(c, "c"))
-            continue;
-        const char* ref = c.attribute("r").value();
-        int r = 0, col = 0;
-        if (*ref && parseCellReference(ref, r, col) && col > 0)
-            column = col;
-        else
-            ++column;
-        if (column > kMaxColumns)
-            break;
-        CellEntry e;
-        e.column = column;
-        e.style = c.attribute("s").as_int(0);
-        e.node = c;
-        readValue(c, e);
-        lastColumn_ = std::max(lastColumn_, column);
-        entry.cells.push_back(std::move(e));
-    }
 }
 
 const CellEntry* SheetData::cell(int row, int column) const {
     const auto found = rows_.find(row);
     if (found == rows_.end())
         return nullptr;
-    const auto& cells = found->second.cells;
+    const auto& cells = found->second;
     const auto it = std::lower_bound(cells.begin(), cells.end(), column,
                                      [](const CellEntry& e, int c) { return e.column < c; });
     return it != cells.end() && it->column == column ? &*it : nullptr;
@@ -167,90 +389,57 @@ void SheetData::forEachInColumn(int column, const std::function<void(int, const 
 
 void SheetData::forEachCell(const std::function<void(int, const CellEntry&)>& visit) const {
     for (int row : rowOrder_)
-        for (const CellEntry& e : rows_.at(row).cells)
+        for (const CellEntry& e : rows_.at(row))
             visit(row, e);
 }
 
-pugi::xml_node SheetData::ensureRowNode(int row) {
-    RowEntry& entry = rows_[row];
-    if (entry.node)
-        return entry.node;
-    const auto next = std::upper_bound(rowOrder_.begin(), rowOrder_.end(), row);
-    pugi::xml_node before = next != rowOrder_.end() ? rows_[*next].node : pugi::xml_node();
-    const std::string name = prefixed(sheetData_, "row");
-    entry.node =
-        before ? sheetData_.insert_child_before(name.c_str(), before) : sheetData_.append_child(name.c_str());
-    entry.node.append_attribute("r").set_value(row);
-    rowOrder_.insert(next, row);
-    lastRow_ = std::max(lastRow_, row);
-    return entry.node;
-}
-
 CellEntry& SheetData::ensureCell(int row, int column) {
-    pugi::xml_node rowNode = ensureRowNode(row);
-    auto& cells = rows_[row].cells;
+    auto found = rows_.find(row);
+    if (found == rows_.end()) {
+        found = rows_.emplace(row, std::vector<CellEntry>()).first;
+        rowOrder_.insert(std::upper_bound(rowOrder_.begin(), rowOrder_.end(), row), row);
+    }
+    auto& cells = found->second;
     auto it = std::lower_bound(cells.begin(), cells.end(), column,
                                [](const CellEntry& e, int c) { return e.column < c; });
+    lastRow_ = std::max(lastRow_, row);
+    lastColumn_ = std::max(lastColumn_, column);
     if (it != cells.end() && it->column == column)
         return *it;
-    const std::string name = prefixed(rowNode, "c");
-    // A row given twice in the file keeps its cells under two elements: insert beside the neighbour.
-    pugi::xml_node node = it != cells.end() ? it->node.parent().insert_child_before(name.c_str(), it->node)
-                                            : rowNode.append_child(name.c_str());
-    node.append_attribute("r").set_value(cellReference(row, column).constData());
-    // Cells written without a reference keep their place only while every earlier one has one.
-    for (auto& other : cells)
-        if (!other.node.attribute("r"))
-            other.node.insert_attribute_before("r", other.node.first_attribute())
-                .set_value(cellReference(row, other.column).constData());
     CellEntry e;
     e.column = column;
-    e.node = node;
-    lastColumn_ = std::max(lastColumn_, column);
     return *cells.insert(it, std::move(e));
 }
 
 void SheetData::setNumber(int row, int column, double value) {
     CellEntry& e = ensureCell(row, column);
-    removeChildren(e.node, "is");
-    removeChildren(e.node, "v");
-    e.node.remove_attribute("t");
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
-    *end = '\0';
-    (void)ec;
-    e.node.append_child(prefixed(e.node, "v").c_str()).text().set(buffer);
     e.kind = CellKind::Number;
     e.number = value;
     e.text.clear();
     e.sharedString = -1;
+    pending_.push_back({row, column, true, value, QString()});
 }
 
 void SheetData::setText(int row, int column, const QString& text) {
     CellEntry& e = ensureCell(row, column);
-    removeChildren(e.node, "is");
-    removeChildren(e.node, "v");
     e.sharedString = -1;
     e.number = 0;
     e.text = text;
-    if (text.isEmpty()) {
-        e.node.remove_attribute("t");
-        e.kind = CellKind::Empty;
-        return;
-    }
-    pugi::xml_attribute t = e.node.attribute("t");
-    (t ? t : e.node.append_attribute("t")).set_value("inlineStr");
-    pugi::xml_node is = e.node.append_child(prefixed(e.node, "is").c_str());
-    pugi::xml_node tNode = is.append_child(prefixed(e.node, "t").c_str());
-    tNode.append_attribute("xml:space").set_value("preserve");
-    tNode.text().set(encodeXstring(text).toUtf8().constData());
-    e.kind = CellKind::Text;
+    e.kind = text.isEmpty() ? CellKind::Empty : CellKind::Text;
+    pending_.push_back({row, column, false, 0, text});
 }
 
 QByteArray SheetData::serialize() const {
-    StringWriter writer;
-    xml_.doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return writer.out;
+    if (!dom_)
+        dom_ = std::make_unique<SheetDom>(readPart_(), path_, partName_);
+    for (const Write& w : pending_) {
+        if (w.number)
+            dom_->setNumber(w.row, w.column, w.value);
+        else
+            dom_->setText(w.row, w.column, w.text);
+    }
+    pending_.clear();
+    return dom_->serialize();
 }
 
 } // namespace tavrel::office::embedded

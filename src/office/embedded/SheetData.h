@@ -1,18 +1,19 @@
 #pragma once
-#include "office/embedded/XmlPart.h"
-#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace tavrel::office::embedded {
 
+class SheetDom;
+class ZipArchive;
+
 enum class CellKind : std::uint8_t { Empty, Number, SharedString, Text, Boolean, Error };
 
-// One stored cell of a worksheet: its value as the file holds it and its element in the XML.
+// One stored cell of a worksheet: its value as the file holds it.
 struct CellEntry {
     int column = 0;
     CellKind kind = CellKind::Empty;
@@ -21,15 +22,19 @@ struct CellEntry {
     int sharedString = -1;
     double number = 0;
     QString text; // inline or formula string, or the error code
-    pugi::xml_node node;
 };
 
-// The cells of one worksheet part, parsed once and edited in place in its XML, so that writing
-// the part back changes only the edited cells.
+// The cells of one worksheet part. The part is read as it is inflated, a batch of rows at a
+// time, and only the cells' values are kept: a sheet costs its cells, not its XML. Cells
+// without value, style or formula are counted but not stored. Writes change the stored cells at
+// once; the part's XML is parsed only when the sheet is written back, and then kept, so that
+// writing changes only the edited cells.
 class SheetData {
   public:
-    // Parses the part; throws a message naming the file on malformed XML.
-    SheetData(const QByteArray& bytes, const QString& path, const QString& partName);
+    // Reads the part; throws a message naming the file on malformed XML, or when the sheet
+    // holds more than `maxCells` cell elements.
+    SheetData(ZipArchive& zip, const QString& partName, const QString& path, std::int64_t maxCells);
+    ~SheetData();
 
     const CellEntry* cell(int row, int column) const;
     // Cells of a column, in row order: (row, cell).
@@ -38,28 +43,36 @@ class SheetData {
     int lastRow() const { return lastRow_; }
     int lastColumn() const { return lastColumn_; }
 
-    // Stores a number or an inline string in the cell, creating its row and cell elements in
-    // order where needed and keeping its style. An empty text empties the cell.
+    // Stores a number or an inline string in the cell, keeping its style. An empty text empties
+    // the cell.
     void setNumber(int row, int column, double value);
     void setText(int row, int column, const QString& text);
+    // The part with every write made so far.
     QByteArray serialize() const;
 
   private:
-    struct RowEntry {
-        pugi::xml_node node;
-        std::vector<CellEntry> cells; // ordered by column
+    friend class SheetReader;
+    struct Write {
+        int row = 0;
+        int column = 0;
+        bool number = false;
+        double value = 0;
+        QString text;
     };
-    void parse(const QString& path, const QString& partName);
-    void readRow(const pugi::xml_node& rowNode, int rowNumber);
     CellEntry& ensureCell(int row, int column);
-    pugi::xml_node ensureRowNode(int row);
+    void finishRows();
 
-    XmlPart xml_;
-    pugi::xml_node sheetData_;
-    std::unordered_map<int, RowEntry> rows_;
-    std::vector<int> rowOrder_; // row numbers present, ascending
+    std::unordered_map<int, std::vector<CellEntry>> rows_; // cells ordered by column
+    std::vector<int> rowOrder_;                            // row numbers present, ascending
     int lastRow_ = 0;
     int lastColumn_ = 0;
+    // Writing back: the original part is re-read from the archive and the writes replayed on
+    // its XML; after the first time the XML stays.
+    std::function<QByteArray()> readPart_;
+    QString path_;
+    QString partName_;
+    mutable std::vector<Write> pending_;
+    mutable std::unique_ptr<SheetDom> dom_;
 };
 
 } // namespace tavrel::office::embedded

@@ -81,6 +81,12 @@ QString ZipArchive::findPart(const QString& name) const {
 }
 
 QByteArray ZipArchive::read(const QString& name) {
+    QByteArray out;
+    readStream(name, [&](const char* data, qsizetype size) { out.append(data, size); });
+    return out;
+}
+
+void ZipArchive::readStream(const QString& name, const std::function<void(const char*, qsizetype)>& sink) {
     const QString part = findPart(name);
     if (part.isEmpty())
         throw messages::partMissing(path_, kind_, name);
@@ -92,12 +98,13 @@ QByteArray ZipArchive::read(const QString& name) {
         throw messages::partMissing(path_, kind_, name);
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         throw messages::encrypted(path_);
+    // The compressed size bounds the ratio; the inflated size in the header is never trusted.
+    const std::int64_t compressed =
+        (st.valid & ZIP_STAT_COMP_SIZE) ? std::int64_t(std::min<zip_uint64_t>(st.comp_size, 1ULL << 40)) : 0;
     std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive_, zip_uint64_t(index), 0));
     if (!file)
         throw messages::partUnreadable(path_, part, QString::fromLocal8Bit(zip_strerror(archive_)));
-    QByteArray out;
-    if ((st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(limits_.maxPartBytes))
-        out.reserve(qsizetype(st.size));
+    std::int64_t partBytes = 0;
     char chunk[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
@@ -107,11 +114,15 @@ QByteArray ZipArchive::read(const QString& name) {
         if (n == 0)
             break;
         inflated_ += n;
-        if (out.size() + n > limits_.maxPartBytes || inflated_ > limits_.maxTotalBytes)
-            throw messages::partTooLarge(path_, part);
-        out.append(chunk, qsizetype(n));
+        partBytes += n;
+        if (partBytes > limits_.maxPartBytes)
+            throw messages::partTooLarge(path_, part, limits_.maxPartBytes);
+        if (inflated_ > limits_.maxTotalBytes)
+            throw messages::partTooLarge(path_, part, limits_.maxTotalBytes);
+        if (partBytes > limits_.inflateRatioAfterBytes && partBytes / limits_.maxInflateRatio > compressed)
+            throw messages::partInflatesTooMuch(path_, part, limits_.maxInflateRatio);
+        sink(chunk, qsizetype(n));
     }
-    return out;
 }
 
 // libzip edits the archive in a private scratch file: writing back into a buffer source frees a

@@ -2,6 +2,7 @@
 #include "office/embedded/Limits.h"
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct zip;
@@ -24,6 +25,9 @@ class ZipArchive {
     QString findPart(const QString& name) const;
     // The inflated bytes of a part; throws when it is missing, encrypted, broken or too large.
     QByteArray read(const QString& name);
+    // The same bytes handed to `sink` as they are inflated, a chunk at a time, so that a reader
+    // that keeps less than the part holds less; the caps are checked before each chunk.
+    void readStream(const QString& name, const std::function<void(const char*, qsizetype)>& sink);
 
     // The archive with one entry's content replaced and every other entry copied unchanged.
     static QByteArray replaceEntry(const QByteArray& archive, const QString& name, const QByteArray& content,
