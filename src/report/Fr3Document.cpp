@@ -2,6 +2,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tavrel::report {
@@ -21,6 +22,23 @@ QString decodeBytes(const QByteArray& bytes) {
 // Templates nest pages, bands and objects a few levels deep; far deeper nesting is a broken or
 // hostile file, and the reader and writer walk the tree recursively.
 constexpr int kMaxNesting = 64;
+
+// A label template holds tens of objects, a large one hundreds; a file of many thousands of
+// elements is broken or hostile, and each object costs work on every label printed.
+constexpr qsizetype kMaxElements = 10000;
+
+// The element start tags in the bytes, counted before anything is parsed; stops past `limit`.
+qsizetype countElements(const QByteArray& bytes, qsizetype limit) {
+    qsizetype n = 0;
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    while (n <= limit && (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p))))) {
+        ++p;
+        if (p < end && *p != '/' && *p != '!' && *p != '?')
+            ++n;
+    }
+    return n;
+}
 
 // The deepest element nesting, walked without recursion.
 int nestingDepth(const pugi::xml_document& doc) {
@@ -103,6 +121,10 @@ bool Fr3Document::parse(const QByteArray& bytes, QString* error) {
     const qsizetype start = bytes.indexOf('<');
     if (start < 0) {
         *error = QStringLiteral("файл не содержит XML");
+        return false;
+    }
+    if (countElements(bytes, kMaxElements) > kMaxElements) {
+        *error = QStringLiteral("в нём больше %1 элементов XML").arg(kMaxElements);
         return false;
     }
     const QByteArray body = bytes.mid(start);

@@ -158,6 +158,15 @@ class Preparer {
         if (o.kind == ObjectKind::Memo) {
             po.text = o.allowExpressions ? expand(o) : o.text;
             po.object.text = po.text;
+            textChars_ += po.text.size();
+            if (textChars_ > kMaxLabelTextChars)
+                throw platform::AppError(
+                    QStringLiteral("Этикетка по шаблону %1 не подготовлена: её тексты длиннее %2 знаков "
+                                   "(объект %3 получил %4 знаков). Проверьте данные строки таблицы")
+                        .arg(source.isEmpty() ? QStringLiteral("(встроенному)") : source)
+                        .arg(kMaxLabelTextChars)
+                        .arg(o.name)
+                        .arg(po.text.size()));
         }
         if (o.kind == ObjectKind::Barcode)
             encode(po);
@@ -261,18 +270,21 @@ class Preparer {
     int totalPages_ = 0;
     int line_ = 0;
     int depth_ = 0;
+    qsizetype textChars_ = 0;
 
   public:
     bool gs1DataMatrix = false;
+    QString source;
 };
 
 } // namespace
 
 PreparedReport prepareReport(ReportTemplate& report,
                              const std::function<std::optional<QString>(const QString&)>& hostValue,
-                             bool gs1DataMatrix) {
+                             bool gs1DataMatrix, const QString& source) {
     Preparer preparer(report, hostValue);
     preparer.gs1DataMatrix = gs1DataMatrix;
+    preparer.source = source;
     return preparer.run();
 }
 

@@ -15,8 +15,12 @@ namespace tavrel::report {
 // the callback replaces while the label is prepared is the one printed.
 // With `gs1DataMatrix`, DataMatrix barcode objects whose data is a bare marking code (not
 // already GS1 by "&1;" or "(AI)") are encoded as GS1: FNC1 first, group separators as FNC1.
+// The texts of one label together may hold at most kMaxLabelTextChars characters: laying out
+// more would stall printing (a cell of a megabyte in the table); the error names `source`, the
+// template, the object and the limit.
+constexpr qsizetype kMaxLabelTextChars = 20000;
 PreparedReport prepareReport(ReportTemplate& report,
                              const std::function<std::optional<QString>(const QString&)>& hostValue,
-                             bool gs1DataMatrix = false);
+                             bool gs1DataMatrix = false, const QString& source = QString());
 
 } // namespace tavrel::report

@@ -27,6 +27,10 @@ void Report::loadFromFile(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return;
+    if (file.size() > kMaxTemplateBytes)
+        throw platform::AppError(QStringLiteral("Шаблон %1 не загружен: файл больше %2 МиБ")
+                                     .arg(path)
+                                     .arg(kMaxTemplateBytes >> 20));
     if (!file.open(QIODevice::ReadOnly))
         throw platform::AppError(
             QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, file.errorString()));
@@ -79,7 +83,7 @@ void Report::setPicture(const QString& objectName, const QImage& image) {
 }
 
 PreparedReport Report::prepare() {
-    return prepareReport(*template_, callback_, gs1DataMatrix_);
+    return prepareReport(*template_, callback_, gs1DataMatrix_, fileName_);
 }
 
 QString Report::jobTitle() const {

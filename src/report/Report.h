@@ -26,6 +26,8 @@ class Report {
     // Returns the value of a name, or none when the program does not assign it. An assigned
     // empty text counts: the template's own value of that name is then not used.
     using ValueCallback = std::function<std::optional<QString>(const QString& name)>;
+    // A template file larger than this is refused before it is read.
+    static constexpr qint64 kMaxTemplateBytes = qint64(32) << 20;
 
     // Holds the built-in combined-label design until a template is loaded.
     Report();
