@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QCache>
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
@@ -46,6 +47,76 @@ QFont makeFont(const FontSpec& fontSpec) {
     return font;
 }
 
+// A memo's text laid out in lines, independent of the device it is drawn on.
+struct LaidOutText {
+    std::vector<std::unique_ptr<QTextLayout>> layouts; // one per paragraph
+    double height = 0;
+};
+
+// Labels repeat most of their texts (the sticker text, the article) from one label to the next:
+// the layouts of recent texts are kept, by text, font, box width and text options.
+LaidOutText& laidOut(const ReportObject& o, const QString& t, double boxWidth) {
+    static thread_local QCache<QString, LaidOutText> recent(1 << 18); // cost: characters
+    const QFont font = makeFont(o.font);
+    const double width = qMax(1.0, boxWidth - 2 * o.gapX);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|")
+                            .arg(font.key())
+                            .arg(int(o.wordWrap))
+                            .arg(int(o.hAlign))
+                            .arg(width, 0, 'g', 17)
+                            .arg(o.lineSpacing, 0, 'g', 17)
+                            .arg(int(o.allowHtmlTags)) +
+                        t;
+    if (LaidOutText* found = recent.object(key))
+        return *found;
+    auto laid = std::make_unique<LaidOutText>();
+    QTextOption option;
+    option.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    switch (o.hAlign) {
+    case HAlign::Left:
+        option.setAlignment(Qt::AlignLeft);
+        break;
+    case HAlign::Right:
+        option.setAlignment(Qt::AlignRight);
+        break;
+    case HAlign::Center:
+        option.setAlignment(Qt::AlignHCenter);
+        break;
+    case HAlign::Block:
+        option.setAlignment(Qt::AlignJustify);
+        break;
+    }
+    double y = 0;
+    bool firstLine = true;
+    for (const MemoParagraph& paragraph : memoParagraphs(t, o.allowHtmlTags)) {
+        auto layout = std::make_unique<QTextLayout>(paragraph.text, font);
+        layout->setTextOption(option);
+        layout->setFormats(paragraph.formats);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            if (!firstLine)
+                y += o.lineSpacing;
+            firstLine = false;
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        laid->layouts.push_back(std::move(layout));
+    }
+    laid->height = y;
+    const qsizetype cost = key.size() + 64;
+    if (cost > recent.maxCost()) { // kept only until the next text too long for the cache
+        static thread_local std::unique_ptr<LaidOutText> uncached;
+        uncached = std::move(laid);
+        return *uncached;
+    }
+    LaidOutText& result = *laid;
+    recent.insert(key, laid.release(), cost);
+    return result;
+}
+
 void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
     const QRectF r = o.rect.normalized();
     if (o.fill.isValid())
@@ -68,51 +139,15 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (t.endsWith(QLatin1Char('\n'))) // a line break at the end opens no further line
             t.chop(1);
-        const QFont font = makeFont(o.font);
-        QTextOption option;
-        option.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-        option.setUseDesignMetrics(true);
-        switch (o.hAlign) {
-        case HAlign::Left:
-            option.setAlignment(Qt::AlignLeft);
-            break;
-        case HAlign::Right:
-            option.setAlignment(Qt::AlignRight);
-            break;
-        case HAlign::Center:
-            option.setAlignment(Qt::AlignHCenter);
-            break;
-        case HAlign::Block:
-            option.setAlignment(Qt::AlignJustify);
-            break;
-        }
-        const double width = qMax(1.0, box.width() - 2 * o.gapX);
-        std::vector<std::unique_ptr<QTextLayout>> layouts;
-        double y = 0;
-        bool firstLine = true;
-        for (const MemoParagraph& paragraph : memoParagraphs(t, o.allowHtmlTags)) {
-            auto layout = std::make_unique<QTextLayout>(paragraph.text, font);
-            layout->setTextOption(option);
-            layout->setFormats(paragraph.formats);
-            layout->beginLayout();
-            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-                if (!firstLine)
-                    y += o.lineSpacing;
-                firstLine = false;
-                line.setLineWidth(width);
-                line.setPosition(QPointF(0, y));
-                y += line.height();
-            }
-            layout->endLayout();
-            layouts.push_back(std::move(layout));
-        }
+        const LaidOutText& laid = laidOut(o, t, box.width());
+        const double y = laid.height;
         double top = box.top() + o.gapY;
         if (o.vAlign == VAlign::Bottom)
             top = box.bottom() - o.gapY - y;
         else if (o.vAlign == VAlign::Center)
             top = box.top() + (box.height() - y) / 2;
         p.setPen(o.font.color);
-        for (const auto& layout : layouts)
+        for (const auto& layout : laid.layouts)
             layout->draw(&p, QPointF(box.left() + o.gapX, top));
         p.restore();
     }
@@ -126,8 +161,7 @@ int moduleSize(const QImage& image) {
         return 0;
     const QImage img = image.convertToFormat(QImage::Format_RGB32);
     auto dark = [&](int x, int y) {
-        const QRgb c = img.pixel(x, y) & 0xFFFFFF;
-        return c == 0;
+        return (reinterpret_cast<const QRgb*>(img.constScanLine(y))[x] & 0xFFFFFF) == 0;
     };
     int g = 0;
     for (int y = 0; y < img.height(); ++y) {

@@ -150,3 +150,34 @@ TEST(TaggedText, ParagraphsCarryTheirFormatsAndUnknownTagsStayText) {
     // Without tags everything is text.
     EXPECT_EQ(memoParagraphs(QStringLiteral("<b>x</b>"), false)[0].text, QStringLiteral("<b>x</b>"));
 }
+
+// Laid-out texts are kept from one label to the next: a text drawn again with any one thing
+// changed that moves its lines (the text, the box's width, the font, the alignment, wrapping,
+// line spacing, tags) is laid out anew, and the same text drawn again is drawn as before.
+TEST(Text, AKeptLayoutIsReusedOnlyForTheSameTextFontBoxAndOptions) {
+    const double w = 320, h = 192;
+    const QByteArray text = "Text=\"Состав: хлопок 100% &lt;b&gt;размер&lt;/b&gt; 104 цвет синий\" ";
+    const QByteArray base = text + "HAlign=\"haLeft\" ";
+    struct Variant {
+        const char* name;
+        QByteArray attributes;
+        double width;
+    };
+    const Variant variants[] = {
+        {"another text", "Text=\"Состав: шерсть 100% размер 104 цвет синий\" HAlign=\"haLeft\" ", w},
+        {"a narrower box", base, w - 96},
+        {"a larger font", base + "Font.Height=\"-20\" ", w},
+        {"centred", text + "HAlign=\"haCenter\" ", w},
+        {"no word wrap", base + "WordWrap=\"False\" ", w},
+        {"wider line spacing", base + "LineSpacing=\"12\" ", w},
+        {"tags allowed", base + "AllowHTMLTags=\"True\" ", w},
+    };
+    const QImage first = box(renderMemo(base, w, h), w, h);
+    ASSERT_GT(ink(first), 0);
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const QImage changed = box(renderMemo(v.attributes, v.width, h), w, h);
+        EXPECT_GT(mismatch(changed, first), 0);
+        EXPECT_EQ(mismatch(box(renderMemo(base, w, h), w, h), first), 0);
+    }
+}
