@@ -2,6 +2,8 @@
 // Shared pieces of the benchmarks: dialogs that answer Yes and cancel, and a realistic table.
 #include "platform/Dialogs.h"
 #include "table/WorkingTable.h"
+#include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +56,31 @@ inline void fill(WorkingTable& t, int rows = kRows) {
         t.setCell(9, r, QStringLiteral("ID%1").arg(r));
         t.setCell(10, r, QStringLiteral("Обувь кожаная\r\nразмер %1").arg(38 + r % 8));
     }
+}
+
+// This process's peak resident size in KiB (VmHWM). Unlike getrusage's maxrss, it starts
+// afresh at exec, so a child started from a large benchmark process reports only its own.
+inline qint64 peakResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Runs a program that prints its peak resident size in KiB as its last line; -1 on failure.
+inline qint64 childPeakKiB(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForFinished(1800000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    bool ok = false;
+    const qint64 kib = lines.last().trimmed().toLongLong(&ok);
+    return ok ? kib : -1;
 }
 
 } // namespace bench

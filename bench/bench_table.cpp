@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 using namespace tavrel::table;
 
@@ -83,10 +84,41 @@ void BM_LoadNaive(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadNaive)->Unit(benchmark::kMillisecond);
 
+// Peak memory of loading a table of a million rows, against the file's size: the load runs in
+// a fresh process of this program (`--load-table FILE`), which prints its own peak resident
+// size. `peak_per_file` includes the process's own start-up memory.
+
+void BM_PeakMemoryOfAMillionRowTable(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.db");
+    {
+        WorkingTable t;
+        fill(t, 1000000);
+        NoDialogs dialogs;
+        tablefile::save(t, path, dialogs);
+    }
+    std::int64_t peakKiB = 0;
+    for (auto _ : state)
+        peakKiB = bench::childPeakKiB(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-table"), path});
+    if (peakKiB < 0)
+        state.SkipWithError("the load failed");
+    const double fileSize = double(QFile(path).size());
+    state.counters["file_MB"] = fileSize / 1e6;
+    state.counters["peak_MiB"] = double(peakKiB) / 1024;
+    state.counters["peak_per_file"] = double(peakKiB) * 1024 / fileSize;
+}
+BENCHMARK(BM_PeakMemoryOfAMillionRowTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--load-table") == 0) {
+        WorkingTable t;
+        tablefile::load(t, QString::fromLocal8Bit(argv[2]));
+        std::printf("%lld\n", static_cast<long long>(bench::peakResidentKiB()));
+        return t.rows() > 1 ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,6 +6,8 @@
 #include "table/WorkingTable.h"
 #include <QDir>
 #include <QFile>
+#include <functional>
+#include <vector>
 
 namespace tavrel::table {
 
@@ -90,75 +92,114 @@ bool save(const WorkingTable& table, const QString& path, platform::Dialogs& dia
     return true;
 }
 
-void decodeInto(WorkingTable& table, QByteArrayView bytes) {
-    table.beginBulkChange();
-    std::vector<std::string> cells;
-    std::string cell;
-    int row = 0; // the file row being read, from 0
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    const auto storeRow = [&] {
-        if (table.rows() < row + 1)
-            table.setRows(row + 1);
-        table.raiseColumns(int(cells.size()));
-        table.replaceRowPrefix(row, cells);
-    };
-    while (p < end) {
-        const char* stop = p;
-        while (stop < end && *stop != kCellSeparator && *stop != kRowTerminator)
-            ++stop;
-        cell.clear();
-        platform::ansi::appendDecodedUtf8(cell, p, size_t(stop - p));
-        if (stop == end)
-            break; // bytes after the last separator or terminator are dropped
-        cells.push_back(std::move(cell));
-        cell = std::string();
-        if (*stop == kRowTerminator) {
-            storeRow();
-            cells.clear();
-            ++row;
-            if (table.rows() < row + 1)
-                table.setRows(row + 1);
+namespace {
+
+// Reads a table file's bytes over the table a piece at a time, in file order.
+class Decoder {
+  public:
+    explicit Decoder(WorkingTable& table) : table_(table) { table_.beginBulkChange(); }
+
+    void feed(const char* p, qsizetype size) {
+        const char* end = p + size;
+        while (p < end) {
+            const char* stop = p;
+            while (stop < end && *stop != kCellSeparator && *stop != kRowTerminator)
+                ++stop;
+            platform::ansi::appendDecodedUtf8(cell_, p, size_t(stop - p));
+            if (stop == end)
+                return; // the cell goes on in the next piece
+            cells_.push_back(std::move(cell_));
+            cell_ = std::string();
+            if (*stop == kRowTerminator) {
+                storeRow();
+                cells_.clear();
+                ++row_;
+                if (table_.rows() < row_ + 1)
+                    table_.setRows(row_ + 1);
+            }
+            p = stop + 1;
         }
-        p = stop + 1;
     }
-    if (!cells.empty())
-        storeRow(); // a row cut short: its separated cells still land, as they always have
-    table.setRows(table.rows() - 1);
-    table.endBulkChange();
+
+    // Bytes after the last separator or terminator are dropped.
+    void finish() {
+        if (!cells_.empty())
+            storeRow(); // a row cut short: its separated cells still land, as they always have
+        table_.setRows(table_.rows() - 1);
+        table_.endBulkChange();
+    }
+
+  private:
+    void storeRow() {
+        if (table_.rows() < row_ + 1)
+            table_.setRows(row_ + 1);
+        table_.raiseColumns(int(cells_.size()));
+        table_.replaceRowPrefix(row_, cells_);
+    }
+
+    WorkingTable& table_;
+    std::vector<std::string> cells_;
+    std::string cell_;
+    int row_ = 0; // the file row being read, from 0
+};
+
+// Checks a table file's shape a piece at a time; `fileSize` is the whole file's.
+class ShapeCheck {
+  public:
+    ShapeCheck(qsizetype fileSize, const QString& path)
+        : path_(path), fileSize_(fileSize), rowLimit_(qMax(kRowsAlwaysAllowed, fileSize / kMinBytesPerRow)) {}
+
+    void feed(const char* data, qsizetype size) {
+        for (qsizetype i = 0; i < size; ++i, ++at_) {
+            if (data[i] != kCellSeparator && data[i] != kRowTerminator)
+                continue;
+            checkCellLength();
+            cellStart_ = at_ + 1;
+            if (++cells_ > kMaxCellsPerRow)
+                refuse(QStringLiteral("в строке %1 больше %2 ячеек").arg(row_).arg(kMaxCellsPerRow));
+            if (data[i] == kRowTerminator) {
+                cells_ = 0;
+                if (++row_ > rowLimit_)
+                    refuse(QStringLiteral("больше %1 строк в файле размером %2 байт").arg(rowLimit_).arg(fileSize_));
+            }
+        }
+    }
+
+    void finish() { checkCellLength(); }
+
+  private:
+    void checkCellLength() {
+        if (at_ - cellStart_ > kMaxCellBytes)
+            refuse(QStringLiteral("ячейка в строке %1, колонке %2 длиной %3 байт (допустимо не больше %4)")
+                       .arg(row_)
+                       .arg(cells_)
+                       .arg(at_ - cellStart_)
+                       .arg(kMaxCellBytes));
+    }
+
+    [[noreturn]] void refuse(const QString& what) {
+        throw platform::AppError(QStringLiteral("Файл таблицы %1 повреждён и не загружен: %2")
+                                     .arg(QDir::toNativeSeparators(path_), what));
+    }
+
+    QString path_;
+    qsizetype fileSize_;
+    qsizetype rowLimit_;
+    qsizetype row_ = 0, cells_ = 0, cellStart_ = 0, at_ = 0;
+};
+
+} // namespace
+
+void decodeInto(WorkingTable& table, QByteArrayView bytes) {
+    Decoder decoder(table);
+    decoder.feed(bytes.data(), bytes.size());
+    decoder.finish();
 }
 
 void checkShape(QByteArrayView bytes, const QString& path) {
-    const auto refuse = [&](const QString& what) {
-        throw platform::AppError(QStringLiteral("Файл таблицы %1 повреждён и не загружен: %2")
-                                     .arg(QDir::toNativeSeparators(path), what));
-    };
-    const qsizetype rowLimit = qMax(kRowsAlwaysAllowed, bytes.size() / kMinBytesPerRow);
-    qsizetype row = 0, cells = 0, cellStart = 0;
-    const char* data = bytes.data();
-    for (qsizetype i = 0; i <= bytes.size(); ++i) {
-        const bool atEnd = i == bytes.size();
-        if (!atEnd && data[i] != kCellSeparator && data[i] != kRowTerminator)
-            continue;
-        if (i - cellStart > kMaxCellBytes)
-            refuse(QStringLiteral("ячейка в строке %1, колонке %2 длиной %3 байт (допустимо не больше %4)")
-                       .arg(row)
-                       .arg(cells)
-                       .arg(i - cellStart)
-                       .arg(kMaxCellBytes));
-        if (atEnd)
-            break;
-        cellStart = i + 1;
-        if (++cells > kMaxCellsPerRow)
-            refuse(QStringLiteral("в строке %1 больше %2 ячеек").arg(row).arg(kMaxCellsPerRow));
-        if (data[i] == kRowTerminator) {
-            cells = 0;
-            if (++row > rowLimit)
-                refuse(QStringLiteral("больше %1 строк в файле размером %2 байт")
-                           .arg(rowLimit)
-                           .arg(bytes.size()));
-        }
-    }
+    ShapeCheck check(bytes.size(), path);
+    check.feed(bytes.data(), bytes.size());
+    check.finish();
 }
 
 QByteArray readChecked(const QString& path) {
@@ -174,8 +215,38 @@ QByteArray readChecked(const QString& path) {
     return bytes;
 }
 
+// The file is read twice, a piece at a time: its shape is checked before the table changes, and
+// the table then holds the only copy of its texts (a table of a million rows is 300 MB).
 void load(WorkingTable& table, const QString& path) {
-    decodeInto(table, readChecked(path));
+    QFile f(path);
+    const auto fail = [&](const char* what) {
+        throw platform::AppError(QString::fromUtf8(what).arg(QDir::toNativeSeparators(path), f.errorString()));
+    };
+    if (!f.open(QIODevice::ReadOnly))
+        fail("Не удалось открыть файл %1: %2");
+    const qsizetype size = qsizetype(f.size());
+    std::vector<char> piece(size_t(4) << 20);
+    const auto readAll = [&](const std::function<void(const char*, qsizetype)>& take) {
+        qsizetype left = size;
+        while (left > 0) {
+            const qint64 n = f.read(piece.data(), qMin<qint64>(left, qint64(piece.size())));
+            if (n < 0)
+                fail("Не удалось прочитать файл %1: %2");
+            if (n == 0)
+                throw platform::AppError(QStringLiteral("Не удалось прочитать файл %1: файл укоротился при чтении")
+                                             .arg(QDir::toNativeSeparators(path)));
+            take(piece.data(), qsizetype(n));
+            left -= qsizetype(n);
+        }
+    };
+    ShapeCheck check(size, path);
+    readAll([&](const char* data, qsizetype n) { check.feed(data, n); });
+    check.finish();
+    if (!f.seek(0))
+        fail("Не удалось прочитать файл %1: %2");
+    Decoder decoder(table);
+    readAll([&](const char* data, qsizetype n) { decoder.feed(data, n); });
+    decoder.finish();
 }
 
 } // namespace tablefile

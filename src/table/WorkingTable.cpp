@@ -1,27 +1,98 @@
 #include "table/WorkingTable.h"
+#include <algorithm>
+#include <cstring>
 
 namespace tavrel::table {
 
+namespace {
+
+constexpr uint32_t kWideFlag = 0x80000000u;
+
+uint32_t header(const char* block) {
+    uint32_t h = 0;
+    std::memcpy(&h, block, sizeof h);
+    return h;
+}
+
+} // namespace
+
+bool WorkingTable::Row::wide() const {
+    return block_ && (header(block_.get()) & kWideFlag);
+}
+
+int WorkingTable::Row::count() const {
+    return block_ ? int(header(block_.get()) & ~kWideFlag) : 0;
+}
+
+uint32_t WorkingTable::Row::end(int c) const {
+    const char* at = block_.get() + sizeof(uint32_t);
+    if (wide()) {
+        uint32_t v = 0;
+        std::memcpy(&v, at + size_t(c) * 4, 4);
+        return v;
+    }
+    uint16_t v = 0;
+    std::memcpy(&v, at + size_t(c) * 2, 2);
+    return v;
+}
+
+const char* WorkingTable::Row::text() const {
+    return block_.get() + sizeof(uint32_t) + size_t(count()) * (wide() ? 4 : 2);
+}
+
 std::string_view WorkingTable::Row::cell(int c) const {
-    if (c < 0 || size_t(c) >= ends.size())
+    if (c < 0 || c >= count())
         return {};
-    const uint32_t begin = c == 0 ? 0 : ends[size_t(c) - 1];
-    return std::string_view(text).substr(begin, ends[size_t(c)] - begin);
+    const uint32_t begin = c == 0 ? 0 : end(c - 1);
+    return std::string_view(text() + begin, end(c) - begin);
+}
+
+size_t WorkingTable::Row::heapBytes() const {
+    const int n = count();
+    return n == 0 ? 0 : sizeof(uint32_t) + size_t(n) * (wide() ? 4 : 2) + end(n - 1);
+}
+
+WorkingTable::Row WorkingTable::Row::of(const std::vector<std::string_view>& cells) {
+    Row row;
+    if (cells.empty())
+        return row;
+    size_t total = 0;
+    for (const std::string_view c : cells)
+        total += c.size();
+    const bool wide = total > 0xFFFF;
+    const size_t offsets = cells.size() * (wide ? 4 : 2);
+    row.block_.reset(new char[sizeof(uint32_t) + offsets + total]);
+    char* block = row.block_.get();
+    const uint32_t h = uint32_t(cells.size()) | (wide ? kWideFlag : 0);
+    std::memcpy(block, &h, sizeof h);
+    char* offset = block + sizeof(uint32_t);
+    char* text = offset + offsets;
+    uint32_t at = 0;
+    for (const std::string_view c : cells) {
+        if (!c.empty())
+            std::memcpy(text + at, c.data(), c.size());
+        at += uint32_t(c.size());
+        if (wide) {
+            std::memcpy(offset, &at, 4);
+            offset += 4;
+        } else {
+            const uint16_t v = uint16_t(at);
+            std::memcpy(offset, &v, 2);
+            offset += 2;
+        }
+    }
+    return row;
 }
 
 void WorkingTable::Row::set(int c, std::string_view value) {
-    if (size_t(c) >= ends.size()) {
-        if (value.empty())
-            return; // cells beyond the stored ones are empty already
-        const uint32_t last = ends.empty() ? 0 : ends.back();
-        ends.resize(size_t(c) + 1, last);
-    }
-    const uint32_t begin = c == 0 ? 0 : ends[size_t(c) - 1];
-    const uint32_t oldLen = ends[size_t(c)] - begin;
-    text.replace(begin, oldLen, value);
-    const int64_t delta = int64_t(value.size()) - int64_t(oldLen);
-    for (size_t i = size_t(c); i < ends.size(); ++i)
-        ends[i] = uint32_t(int64_t(ends[i]) + delta);
+    const int n = count();
+    if (c >= n && value.empty())
+        return; // cells beyond the stored ones are empty already
+    std::vector<std::string_view> cells(size_t(std::max(n, c + 1)));
+    for (int i = 0; i < n; ++i)
+        cells[size_t(i)] = cell(i);
+    cells[size_t(c)] = value;
+    *this = of(cells); // the value may point into this row: it is copied before the old block goes
 }
 
 WorkingTable::WorkingTable(QObject* parent) : QAbstractTableModel(parent) {
@@ -116,28 +187,10 @@ void WorkingTable::replaceRowPrefix(int row, const std::vector<std::string>& cel
     if (row < 0 || row >= rows())
         return;
     Row& r = rows_[size_t(row)];
-    Row fresh;
-    size_t total = 0;
-    for (const std::string& c : cells)
-        total += c.size();
-    const size_t keepFrom = cells.size();
-    const uint32_t tailBegin = keepFrom == 0 ? 0 : (keepFrom <= r.ends.size() ? r.ends[keepFrom - 1] : 0);
-    const bool keepsTail = keepFrom < r.ends.size();
-    if (keepsTail)
-        total += r.text.size() - tailBegin;
-    fresh.text.reserve(total);
-    fresh.ends.reserve(qMax(cells.size(), r.ends.size()));
-    for (const std::string& c : cells) {
-        fresh.text += c;
-        fresh.ends.push_back(uint32_t(fresh.text.size()));
-    }
-    if (keepsTail) {
-        const uint32_t base = uint32_t(fresh.text.size());
-        fresh.text.append(r.text, tailBegin, std::string::npos);
-        for (size_t i = keepFrom; i < r.ends.size(); ++i)
-            fresh.ends.push_back(base + (r.ends[i] - tailBegin));
-    }
-    r = std::move(fresh);
+    std::vector<std::string_view> all(cells.begin(), cells.end());
+    for (int i = int(cells.size()); i < r.count(); ++i)
+        all.push_back(r.cell(i));
+    r = Row::of(all);
 }
 
 void WorkingTable::beginBulkChange() {
@@ -152,11 +205,8 @@ void WorkingTable::endBulkChange() {
 
 size_t WorkingTable::memoryUse() const {
     size_t bytes = rows_.capacity() * sizeof(Row);
-    for (const Row& r : rows_) {
-        if (r.text.capacity() > 15)
-            bytes += r.text.capacity() + 1;
-        bytes += r.ends.capacity() * sizeof(uint32_t);
-    }
+    for (const Row& r : rows_)
+        bytes += r.heapBytes();
     return bytes;
 }
 

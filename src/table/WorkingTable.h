@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@ namespace tavrel::table {
 
 // The working table: text cells addressed by column and row, both from 0. Row 0 is the header
 // row, the rows below it are data rows. Each row keeps its cells as one UTF-8 text with cell
-// end offsets, so a table of a hundred thousand rows stays close to its file's size.
+// end offsets in one allocation, so a table of a million rows stays close to its file's size.
 //
 // As a Qt model it shows the data rows; the header row is the model's horizontal header, which
 // is how the grid keeps it fixed at the top, unselectable and not editable.
@@ -59,11 +60,23 @@ class WorkingTable : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   private:
-    struct Row {
-        std::string text;           // the cells, one after another
-        std::vector<uint32_t> ends; // end offset of each stored cell in `text`
+    // A row's cells in one allocation: the cell count (with a flag for 32-bit offsets), the end
+    // offset of each cell in 16 bits while the row's text is shorter than 64 KiB, else in 32,
+    // then the cells' UTF-8 texts one after another. An empty row allocates nothing.
+    class Row {
+      public:
+        int count() const;
         std::string_view cell(int c) const;
         void set(int c, std::string_view value);
+        // A row of these cells, in order.
+        static Row of(const std::vector<std::string_view>& cells);
+        size_t heapBytes() const;
+
+      private:
+        bool wide() const;
+        uint32_t end(int c) const;
+        const char* text() const;
+        std::unique_ptr<char[]> block_;
     };
 
     void notifyCell(int column, int row);

@@ -276,3 +276,37 @@ TEST(TableFile, ShortWriteFailsAndKeepsThePreviousFile) {
     EXPECT_EQ(TestDir::read(dir.path("table.db")), QByteArray("previous"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("table.db")});
 }
+
+// The file is read in pieces of a few megabytes: cells that straddle the pieces come back whole,
+// and damage beyond the first piece still refuses the file before the table changes.
+TEST(TableFile, LargeFilesReadInPiecesComeBackWholeAndDamageAnywhereKeepsTheTable) {
+    TestDir dir;
+    FakeDialogs dialogs;
+    WorkingTable table;
+    const int rows = 30'000; // about 9 MB
+    table.setRows(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+        table.setCell(3, r, QStringLiteral("0104601234%1215Код").arg(r, 7, 10, QLatin1Char('0')));
+        table.setCell(7, r, QStringLiteral("Стикер %1\r\n").repeated(1 + r % 37).arg(r));
+    }
+    const QString path = dir.path("table.db");
+    ASSERT_TRUE(tablefile::save(table, path, dialogs));
+    ASSERT_GT(QFileInfo(path).size(), 8 << 20);
+    WorkingTable loaded;
+    tablefile::load(loaded, path);
+    ASSERT_EQ(loaded.rows(), table.rows());
+    int differing = 0;
+    for (int r = 0; r < table.rows(); ++r)
+        for (int c = 0; c < table.columns(); ++c)
+            differing += loaded.cellUtf8(c, r) != table.cellUtf8(c, r);
+    EXPECT_EQ(differing, 0);
+
+    QByteArray damaged = TestDir::read(path);
+    damaged += QByteArray(1024 * 1024 + 1, 'x') + '\x01';
+    ASSERT_TRUE(TestDir::write(path, damaged));
+    WorkingTable kept;
+    kept.setCell(3, 1, QStringLiteral("код"));
+    EXPECT_THROW(tablefile::load(kept, path), AppError);
+    EXPECT_EQ(kept.rows(), 2);
+    EXPECT_EQ(kept.cell(3, 1), QStringLiteral("код"));
+}

@@ -51,6 +51,26 @@ TEST(WorkingTable, EditingOneCellLeavesItsNeighbours) {
     }
 }
 
+// A row keeps its cells in one block whose offsets widen past 64 KiB of text and narrow again.
+TEST(WorkingTable, ARowGrowingPast64KiBAndBackKeepsEveryCell) {
+    WorkingTable t;
+    t.setCell(0, 1, QStringLiteral("начало"));
+    t.setCell(10, 1, QStringLiteral("конец"));
+    const QString big = QStringLiteral("ж").repeated(40000); // 80,000 bytes of UTF-8
+    for (const QString& middle : {big, QStringLiteral("середина"), big + big, QString()}) {
+        t.setCell(5, 1, middle);
+        EXPECT_EQ(t.cell(0, 1), QStringLiteral("начало"));
+        EXPECT_EQ(t.cell(5, 1), middle);
+        EXPECT_EQ(t.cell(10, 1), QStringLiteral("конец"));
+        EXPECT_EQ(t.cell(4, 1), QString());
+    }
+    // A cell written from another cell of the same row.
+    t.setCellUtf8(2, 1, t.cellUtf8(10, 1));
+    EXPECT_EQ(t.cell(2, 1), QStringLiteral("конец"));
+    t.setCellUtf8(10, 1, t.cellUtf8(0, 1));
+    EXPECT_EQ(t.cell(10, 1), QStringLiteral("начало"));
+}
+
 TEST(WorkingTable, HeaderRowIsTheGridHeaderAndEditsReachTheTable) {
     WorkingTable t;
     t.setCell(8, 0, QStringLiteral("Распечатано"));
