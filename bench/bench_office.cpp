@@ -2,6 +2,9 @@
 // column 16, the report lookup's finds, and the sticker step's first-cell texts. The inputs are
 // written here, as Excel and Word lay them out (shared strings, one cell per table).
 #include "office/embedded/EmbeddedAutomation.h"
+#include "office/OfficeError.h"
+#include "office/embedded/XlsxSheet.h"
+#include "office/embedded/XlsxWorkbook.h"
 #include "office/embedded/ZipArchive.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -164,6 +167,52 @@ void BM_FirstCellsOf500Tables(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstCellsOf500Tables)->Unit(benchmark::kMillisecond);
+
+// Hostile workbooks refused by their limits: a sheet of 100 MiB of empty cells (rows of 16,384
+// `<c/>`, the cell limit), and 256 MiB of blanks between rows (the inflate ratio). Each file is
+// well under a megabyte; the time is from opening to the refusal.
+QString writeHostileWorkbook(const QTemporaryDir& dir, const QString& name, const QByteArray& sheetData) {
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray zip = package({
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"_rels/.rels", "<Relationships><Relationship Id=\"r1\" Type=\"" + rel +
+                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns:r=\"" + rel +
+                                "\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" "
+                                "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
+                                           "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
+    });
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(zip);
+    return path;
+}
+
+void BM_HostileWorkbookRefused(benchmark::State& state) {
+    QTemporaryDir dir;
+    const bool bomb = state.range(0) == 1;
+    const QString path =
+        bomb ? writeHostileWorkbook(dir, QStringLiteral("blanks.xlsx"), QByteArray(256 << 20, ' '))
+             : writeHostileWorkbook(dir, QStringLiteral("cells.xlsx"),
+                                    ("<row>" + QByteArray("<c/>").repeated(16384) + "</row>").repeated(1600));
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            embedded::XlsxWorkbook book(path);
+            book.worksheet(1);
+        } catch (const Error&) {
+            ++refused;
+        }
+    }
+    if (refused != int(state.iterations()))
+        state.SkipWithError("the workbook was not refused");
+    state.counters["file_KiB"] = double(QFile(path).size()) / 1024;
+}
+BENCHMARK(BM_HostileWorkbookRefused)->Arg(0)->Arg(1)->ArgName("bomb")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
