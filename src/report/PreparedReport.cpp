@@ -51,6 +51,7 @@ QFont makeFont(const FontSpec& fontSpec) {
 struct LaidOutText {
     std::vector<std::unique_ptr<QTextLayout>> layouts; // one per paragraph
     double height = 0;
+    QRectF bounds; // of every line's natural text, from the first line's top left
 };
 
 // Labels repeat most of their texts (the sticker text, the article) from one label to the next:
@@ -100,6 +101,7 @@ LaidOutText& laidOut(const ReportObject& o, const QString& t, double boxWidth) {
             firstLine = false;
             line.setLineWidth(width);
             line.setPosition(QPointF(0, y));
+            laid->bounds |= line.naturalTextRect();
             y += line.height();
         }
         layout->endLayout();
@@ -123,12 +125,13 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
         p.fillRect(r, o.fill);
     if (!text.isEmpty()) {
         p.save();
-        if (o.clipped)
+        const int angle = ((o.rotation % 360) + 360) % 360;
+        if (o.clipped && angle != 0)
             p.setClipRect(r, Qt::IntersectClip);
         // Turned text is laid out in a box of its own, turned counter-clockwise about the
         // object's centre: a quarter turn swaps the box's width and height.
         QRectF box = r;
-        if (const int angle = ((o.rotation % 360) + 360) % 360) {
+        if (angle != 0) {
             p.translate(r.center());
             p.rotate(-angle);
             const QSizeF size = angle == 90 || angle == 270 ? r.size().transposed() : r.size();
@@ -146,9 +149,13 @@ void drawMemo(QPainter& p, const ReportObject& o, const QString& text) {
             top = box.bottom() - o.gapY - y;
         else if (o.vAlign == VAlign::Center)
             top = box.top() + (box.height() - y) / 2;
+        // As QPainter::drawText does, upright text is clipped only when its lines leave the box.
+        const QPointF origin(box.left() + o.gapX, top);
+        if (o.clipped && angle == 0 && !r.contains(laid.bounds.translated(origin)))
+            p.setClipRect(r, Qt::IntersectClip);
         p.setPen(o.font.color);
         for (const auto& layout : laid.layouts)
-            layout->draw(&p, QPointF(box.left() + o.gapX, top));
+            layout->draw(&p, origin);
         p.restore();
     }
     drawFrame(p, r, o.frame);
@@ -160,9 +167,10 @@ int moduleSize(const QImage& image) {
     if (image.isNull() || image.width() > 1000 || image.height() > 1000)
         return 0;
     const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    auto dark = [&](int x, int y) {
-        return (reinterpret_cast<const QRgb*>(img.constScanLine(y))[x] & 0xFFFFFF) == 0;
-    };
+    std::vector<const QRgb*> rows(size_t(img.height()));
+    for (int y = 0; y < img.height(); ++y)
+        rows[size_t(y)] = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    auto dark = [&](int x, int y) { return (rows[size_t(y)][x] & 0xFFFFFF) == 0; };
     int g = 0;
     for (int y = 0; y < img.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -193,6 +201,17 @@ int moduleSize(const QImage& image) {
     if (g <= 0 || img.width() % g != 0 || img.height() % g != 0)
         return 0;
     return g;
+}
+
+// The same, remembered for the pictures drawn lately: a template's fixed pictures come back on
+// every label.
+int moduleSizeOf(const QImage& image) {
+    static thread_local QCache<qint64, int> known(64);
+    if (const int* found = known.object(image.cacheKey()))
+        return *found;
+    const int module = moduleSize(image);
+    known.insert(image.cacheKey(), new int(module));
+    return module;
 }
 
 QImage withTransparency(const QImage& image, const QColor& key) {
@@ -261,7 +280,7 @@ void drawPicture(QPainter& p, const ReportObject& o, const PrinterRaster& raster
     if (!image.isNull()) {
         if (o.transparent)
             image = withTransparency(image, o.transparentColor);
-        const int module = o.stretched && !o.highQuality && !o.transparent ? moduleSize(image) : 0;
+        const int module = o.stretched && !o.highQuality && !o.transparent ? moduleSizeOf(image) : 0;
         if (module == 0 || !drawModules(p, o, image, module, raster)) {
             QRectF dest = r;
             const QSizeF imageSize(image.width(), image.height());

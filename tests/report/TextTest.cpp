@@ -181,3 +181,21 @@ TEST(Text, AKeptLayoutIsReusedOnlyForTheSameTextFontBoxAndOptions) {
         EXPECT_EQ(mismatch(box(renderMemo(base, w, h), w, h), first), 0);
     }
 }
+
+// A text object clips what does not fit its box, and only then: with Clipped="False" the lines
+// that do not fit show below it, and text that fits is the same either way.
+TEST(Text, TextThatLeavesItsBoxIsClippedUnlessTheObjectSaysNot) {
+    const double w = 192, h = 64, below = 80; // the box, and the strip under it (the page is 151 high)
+    const QByteArray lines = "Text=\"один&#13;&#10;два&#13;&#10;три&#13;&#10;четыре&#13;&#10;пять\" ";
+    const auto inkBelow = [&](const QByteArray& attributes) {
+        const QImage page = renderMemo(attributes, w, h);
+        const QImage all = box(page, w, h + below);
+        return ink(all) - ink(box(page, w, h));
+    };
+    EXPECT_EQ(inkBelow(lines + "Clipped=\"True\" "), 0);
+    EXPECT_GT(inkBelow(lines + "Clipped=\"False\" "), 0);
+    const QByteArray fits = "Text=\"один\" ";
+    EXPECT_EQ(mismatch(box(renderMemo(fits + "Clipped=\"True\" ", w, h), w, h + below),
+                       box(renderMemo(fits + "Clipped=\"False\" ", w, h), w, h + below)),
+              0);
+}
