@@ -103,7 +103,9 @@ int importOnce(const settings::DeskOptions& options) {
         chain.loadTextStickers(true);
     });
     const int rows = table.rows() - 1;
-    return table.cell(table::StickerText, rows).isEmpty() || table.cell(table::Barcode, rows).isEmpty() ? -1 : rows;
+    return table.cell(table::StickerText, rows).isEmpty() || table.cell(table::Barcode, rows).isEmpty()
+               ? -1
+               : rows;
 }
 
 // The same work in Python: the KIZ workbooks and the report read with openpyxl in read-only
@@ -145,7 +147,8 @@ void BM_ImportPeakMemory(benchmark::State& state) {
     const QString dir = desk(scale);
     qint64 ours = 0, script = 0;
     for (auto _ : state) {
-        ours = bench::childPeakKiB(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-desk"), dir});
+        ours = bench::childPeakKiB(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("--import-desk"), dir});
         script = bench::childPeakKiB(QStringLiteral("/usr/bin/python3"),
                                      {QStringLiteral("-c"), QString::fromUtf8(kOpenpyxlImport), dir});
     }

@@ -139,11 +139,14 @@ void writeBareLabels(const QString& path) {
             writer.newPage();
         painter.drawImage(box(33, 4, 23, 23), dataMatrix(kizCode(i)));
         painter.setFont(times);
-        painter.drawText(box(3, 9, 28, 13), Qt::AlignHCenter | Qt::TextWordWrap, *labelValue(QStringLiteral("MyTextStick")));
+        painter.drawText(box(3, 9, 28, 13), Qt::AlignHCenter | Qt::TextWordWrap,
+                         *labelValue(QStringLiteral("MyTextStick")));
         painter.setFont(timesBold);
-        painter.drawText(box(3, 4, 28, 3), Qt::AlignHCenter | Qt::TextWordWrap, *labelValue(QStringLiteral("MyArtStick")));
+        painter.drawText(box(3, 4, 28, 3), Qt::AlignHCenter | Qt::TextWordWrap,
+                         *labelValue(QStringLiteral("MyArtStick")));
         painter.setFont(arial11);
-        painter.drawText(box(3, 23, 29, 3), Qt::AlignHCenter | Qt::TextWordWrap, *labelValue(QStringLiteral("MyMiniKiz")));
+        painter.drawText(box(3, 23, 29, 3), Qt::AlignHCenter | Qt::TextWordWrap,
+                         *labelValue(QStringLiteral("MyMiniKiz")));
         painter.setFont(arial8);
         painter.drawText(box(32, 27, 24, 8), Qt::AlignLeft | Qt::TextWrapAnywhere, fullKizText(i));
     }

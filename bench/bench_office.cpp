@@ -1,8 +1,8 @@
 // Office layer speed through the automation interfaces: the KIZ scan's 12,786 cell reads of
 // column 16, the report lookup's finds, and the sticker step's first-cell texts. The inputs are
 // written here, as Excel and Word lay them out (shared strings, one cell per table).
-#include "office/embedded/EmbeddedAutomation.h"
 #include "office/OfficeError.h"
+#include "office/embedded/EmbeddedAutomation.h"
 #include "office/embedded/XlsxSheet.h"
 #include "office/embedded/XlsxWorkbook.h"
 #include "office/embedded/ZipArchive.h"

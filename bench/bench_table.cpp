@@ -99,7 +99,8 @@ void BM_PeakMemoryOfAMillionRowTable(benchmark::State& state) {
     }
     std::int64_t peakKiB = 0;
     for (auto _ : state)
-        peakKiB = bench::childPeakKiB(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-table"), path});
+        peakKiB = bench::childPeakKiB(QCoreApplication::applicationFilePath(),
+                                      {QStringLiteral("--load-table"), path});
     if (peakKiB < 0)
         state.SkipWithError("the load failed");
     const double fileSize = double(QFile(path).size());

@@ -1,9 +1,9 @@
 #include "report/PreparedReport.h"
 #include "report/MemoTags.h"
+#include <QCache>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QCache>
 #include <QTextLayout>
 #include <cmath>
 #include <memory>

@@ -160,7 +160,9 @@ class ShapeCheck {
             if (data[i] == kRowTerminator) {
                 cells_ = 0;
                 if (++row_ > rowLimit_)
-                    refuse(QStringLiteral("больше %1 строк в файле размером %2 байт").arg(rowLimit_).arg(fileSize_));
+                    refuse(QStringLiteral("больше %1 строк в файле размером %2 байт")
+                               .arg(rowLimit_)
+                               .arg(fileSize_));
             }
         }
     }
@@ -220,7 +222,8 @@ QByteArray readChecked(const QString& path) {
 void load(WorkingTable& table, const QString& path) {
     QFile f(path);
     const auto fail = [&](const char* what) {
-        throw platform::AppError(QString::fromUtf8(what).arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw platform::AppError(
+            QString::fromUtf8(what).arg(QDir::toNativeSeparators(path), f.errorString()));
     };
     if (!f.open(QIODevice::ReadOnly))
         fail("Не удалось открыть файл %1: %2");
@@ -233,8 +236,9 @@ void load(WorkingTable& table, const QString& path) {
             if (n < 0)
                 fail("Не удалось прочитать файл %1: %2");
             if (n == 0)
-                throw platform::AppError(QStringLiteral("Не удалось прочитать файл %1: файл укоротился при чтении")
-                                             .arg(QDir::toNativeSeparators(path)));
+                throw platform::AppError(
+                    QStringLiteral("Не удалось прочитать файл %1: файл укоротился при чтении")
+                        .arg(QDir::toNativeSeparators(path)));
             take(piece.data(), qsizetype(n));
             left -= qsizetype(n);
         }

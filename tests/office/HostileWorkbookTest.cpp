@@ -6,8 +6,8 @@
 #include "OfficeFixtures.h"
 #include "TestDir.h"
 #include "office/OfficeError.h"
-#include "office/embedded/XlsxWorkbook.h"
 #include "office/embedded/XlsxSheet.h"
+#include "office/embedded/XlsxWorkbook.h"
 #include <gtest/gtest.h>
 
 using namespace tavrel::office;

@@ -162,7 +162,8 @@ class SheetReader {
         const char* base = buffer_.constData();
         const char* end = base + buffer_.size();
         while (state_ == State::Head || state_ == State::Body) {
-            const char* lt = static_cast<const char*>(std::memchr(base + pos_, '<', size_t(end - base - pos_)));
+            const char* lt =
+                static_cast<const char*>(std::memchr(base + pos_, '<', size_t(end - base - pos_)));
             if (!lt) {
                 pos_ = buffer_.size();
                 break;
