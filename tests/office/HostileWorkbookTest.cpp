@@ -113,7 +113,7 @@ TEST(HostileWorkbooks, AreRefusedByTheirLimitInBoundedMemory) {
         const char* says; // the limit, as the message gives it
     };
     const Case cases[] = {
-        {"empty cells", emptyCells, defaults, "больше 5000000 ячеек"},
+        {"empty cells", emptyCells, defaults, "на листе «Лист1» больше 5000000 ячеек"},
         {"a bomb of blanks, compressed too much", blanks, defaults, "сжата больше чем в 200 раз"},
         {"a bomb of blanks, over the part cap", blanks, smallPart, "больше чем в 64 МиБ"},
         {"one row of 100 MiB", oneRow, noRatio, "в строке листа больше 262144 элементов"},

@@ -47,9 +47,9 @@ Error partInflatesTooMuch(const QString& path, const QString& part, long long ra
                      .arg(ratio));
 }
 
-Error tooManyCells(const QString& path, const QString& part, long long limit) {
-    return Error(QStringLiteral("Файл %1 слишком велик: на листе %2 больше %3 ячеек")
-                     .arg(fileName(path), part)
+Error tooManyCells(const QString& path, const QString& sheet, long long limit) {
+    return Error(QStringLiteral("Файл %1 слишком велик: на листе «%2» больше %3 ячеек")
+                     .arg(fileName(path), sheet)
                      .arg(limit));
 }
 

@@ -14,7 +14,7 @@ Error encrypted(const QString& path);
 Error partMissing(const QString& path, const QString& kind, const QString& part);
 Error partTooLarge(const QString& path, const QString& part, long long limitBytes);
 Error partInflatesTooMuch(const QString& path, const QString& part, long long ratio);
-Error tooManyCells(const QString& path, const QString& part, long long limit);
+Error tooManyCells(const QString& path, const QString& sheet, long long limit);
 Error partUnreadable(const QString& path, const QString& part, const QString& reason);
 Error badXml(const QString& path, const QString& part, const QString& reason, long long offset);
 Error notWorkbook(const QString& path);

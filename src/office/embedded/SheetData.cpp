@@ -109,8 +109,9 @@ constexpr qsizetype kBatchBytes = qsizetype(1) << 20;
 // instructions, quoted attribute values); the XML itself is checked by the parser.
 class SheetReader {
   public:
-    SheetReader(SheetData& sheet, QString path, QString part, std::int64_t maxCells)
-        : sheet_(sheet), path_(std::move(path)), part_(std::move(part)), maxCells_(maxCells) {}
+    SheetReader(SheetData& sheet, QString path, QString part, QString sheetName, std::int64_t maxCells)
+        : sheet_(sheet), path_(std::move(path)), part_(std::move(part)), sheetName_(std::move(sheetName)),
+          maxCells_(maxCells) {}
 
     void feed(const char* data, qsizetype size) {
         if (state_ == State::Tail)
@@ -302,7 +303,7 @@ class SheetReader {
             if (!isElement(c, "c"))
                 continue;
             if (++cellCount_ > maxCells_)
-                throw messages::tooManyCells(path_, part_, maxCells_);
+                throw messages::tooManyCells(path_, sheetName_, maxCells_);
             const char* ref = c.attribute("r").value();
             int r = 0, col = 0;
             if (*ref && parseCellReference(ref, r, col) && col > 0)
@@ -333,6 +334,7 @@ class SheetReader {
     SheetData& sheet_;
     QString path_;
     QString part_;
+    QString sheetName_;
     std::int64_t maxCells_;
     std::int64_t cellCount_ = 0;
     State state_ = State::Start;
@@ -346,9 +348,10 @@ class SheetReader {
     int rowNumber_ = 0;
 };
 
-SheetData::SheetData(ZipArchive& zip, const QString& partName, const QString& path, std::int64_t maxCells)
+SheetData::SheetData(ZipArchive& zip, const QString& partName, const QString& path, const QString& sheetName,
+                     std::int64_t maxCells)
     : path_(path), partName_(partName) {
-    SheetReader reader(*this, path, partName, maxCells);
+    SheetReader reader(*this, path, partName, sheetName, maxCells);
     zip.readStream(partName, [&](const char* data, qsizetype size) { reader.feed(data, size); });
     reader.finish();
     finishRows();

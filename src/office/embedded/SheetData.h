@@ -31,9 +31,10 @@ struct CellEntry {
 // writing changes only the edited cells.
 class SheetData {
   public:
-    // Reads the part; throws a message naming the file on malformed XML, or when the sheet
-    // holds more than `maxCells` cell elements.
-    SheetData(ZipArchive& zip, const QString& partName, const QString& path, std::int64_t maxCells);
+    // Reads the part; throws a message naming the file on malformed XML, or naming the file and
+    // the sheet (`sheetName`, its tab) when the sheet holds more than `maxCells` cell elements.
+    SheetData(ZipArchive& zip, const QString& partName, const QString& path, const QString& sheetName,
+              std::int64_t maxCells);
     ~SheetData();
 
     const CellEntry* cell(int row, int column) const;

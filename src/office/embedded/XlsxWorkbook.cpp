@@ -115,7 +115,8 @@ XlsxSheet& XlsxWorkbook::worksheet(int position) {
     if (!info.worksheet)
         throw messages::notWorksheet(path_, position);
     if (!info.loaded) {
-        auto data = std::make_unique<SheetData>(package_->zip(), info.part, path_, limits_.maxCellsPerSheet);
+        auto data = std::make_unique<SheetData>(package_->zip(), info.part, path_, info.name,
+                                                limits_.maxCellsPerSheet);
         info.loaded = std::make_unique<XlsxSheet>(*this, position, std::move(data));
     }
     return *info.loaded;
