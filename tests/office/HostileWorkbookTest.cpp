@@ -42,6 +42,9 @@ def sheet():
     elif kind == 'noise':          # incompressible comments between short rows
         for r in range(1, count + 1):
             yield '<row r="%d"><c r="A%d"><v>%d</v></c></row><!-- %s -->' % (r, r, r, os.urandom(3000).hex())
+    elif kind == 'utf16':          # a few rows, the part in UTF-16 with its byte order mark
+        for r in range(1, count + 1):
+            yield '<row r="%d"><c r="A%d" t="inlineStr"><is><t>Строка %d</t></is></c></row>' % (r, r, r)
     elif kind == 'tricky':         # markup that must not end a row, rows without numbers
         for r in range(1, count + 1):
             yield ('<row><c t="inlineStr" x="a>b"><is><t><![CDATA[%d</row>]]></t></is></c>'
@@ -69,8 +72,11 @@ with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
         '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
         '</Relationships>')
     with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
-        for piece in sheet():
-            f.write(piece.encode())
+        if kind == 'utf16':
+            f.write(''.join(sheet()).replace('UTF-8', 'UTF-16').encode('utf-16'))
+        else:
+            for piece in sheet():
+                f.write(piece.encode())
 )";
 
 QString hostile(TestDir& dir, const QString& kind, qint64 count) {
@@ -132,6 +138,14 @@ TEST(HostileWorkbooks, ASheetLargerThanTheCapIsReadAsItInflates) {
     // in a file of about 30 MB: held whole with its parsed copy, the part would not fit.
     const QString noise = hostile(dir, QStringLiteral("noise"), 10000);
     EXPECT_EQ(openCapped(noise, Limits(), 80), QStringLiteral("read 10000"));
+}
+
+TEST(HostileWorkbooks, ASheetInUtf16IsReadWhole) {
+    TestDir dir;
+    XlsxWorkbook book(hostile(dir, QStringLiteral("utf16"), 3));
+    XlsxSheet& sheet = book.worksheet(1);
+    EXPECT_EQ(sheet.lastRow(), 3);
+    EXPECT_EQ(sheet.text(3, 1), QStringLiteral("Строка 3"));
 }
 
 TEST(HostileWorkbooks, MarkupInsideRowsNeverEndsABatch) {
