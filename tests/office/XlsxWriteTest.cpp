@@ -141,3 +141,26 @@ TEST(XlsxWrite, SaveAsWritesAnotherFileAndAFailedSaveKeepsEverything) {
 }
 
 } // namespace
+
+// The sheet's XML is parsed at its first save and kept: a later save carries the writes before
+// and after the first, and a write back to a cell's old value lands too.
+TEST(XlsxWrite, SavesOneAfterAnotherKeepEveryWrite) {
+    const QString path = officefixtures::scratchCopy(QStringLiteral("write.xlsx"));
+    {
+        XlsxWorkbook book(path);
+        auto& sheet = book.sheet(1);
+        sheet.setValue(2, 2, QStringLiteral("первая"));
+        book.save();
+        sheet.setValue(3, 3, QStringLiteral("вторая"));
+        sheet.setValue(2, 2, QStringLiteral("третья"));
+        book.save();
+        sheet.setNumber(4, 4, 7);
+        book.save();
+    }
+    XlsxWorkbook again(path);
+    auto& sheet = again.sheet(1);
+    EXPECT_EQ(sheet.text(2, 2), QStringLiteral("третья"));
+    EXPECT_EQ(sheet.text(3, 3), QStringLiteral("вторая"));
+    EXPECT_EQ(sheet.text(4, 4), QStringLiteral("7"));
+    EXPECT_EQ(sheet.text(1, 1), QStringLiteral("Штрих код"));
+}
