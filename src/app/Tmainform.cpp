@@ -1,6 +1,9 @@
+#include "app/OfficePrompts.h"
 #include "app/StationWidgets.h"
 #include "app/Unit_main.h"
 #include "office/embedded/EmbeddedAutomation.h"
+#include "office/embedded/ui/InstanceWindowBase.h"
+#include "office/embedded/ui/QtWindowFactory.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
@@ -14,6 +17,7 @@
 #include "table/WorkingTable.h"
 #include "table/ui/TableGrid.h"
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -43,8 +47,16 @@ int chosenIndex(const QComboBox* c) {
 
 Tmainform::Tmainform(const Setup& setup, QWidget* parent)
     : QMainWindow(parent), automation_(setup.automation), my_dir_(setup.myDir), dialogs_(setup.dialogs) {
-    if (!automation_)
-        automation_ = std::make_shared<office::embedded::EmbeddedAutomation>();
+    if (!automation_) {
+        // The program's own composition: visible instances show their windows, and every
+        // question about unsaved changes goes through the program's dialogs.
+        officePrompts_ = std::make_unique<OfficePrompts>(*dialogs_);
+        officeWindows_ = std::make_unique<office::embedded::ui::QtWindowFactory>(*officePrompts_);
+        office::embedded::EmbeddedServices services;
+        services.windows = officeWindows_.get();
+        services.question = officePrompts_.get();
+        automation_ = std::make_shared<office::embedded::EmbeddedAutomation>(services);
+    }
     mainform = this;
     setObjectName(QStringLiteral("mainform"));
     settings::setSettingsFilePath(setup.settingsFile);
@@ -66,8 +78,19 @@ Tmainform::Tmainform(const Setup& setup, QWidget* parent)
 }
 
 Tmainform::~Tmainform() {
+    // The Office windows ask their questions through this window's dialogs: none outlives it.
+    if (officeWindows_)
+        officeWindows_->destroyAll();
     if (mainform == this)
         mainform = nullptr;
+}
+
+void Tmainform::closeEvent(QCloseEvent* event) {
+    if (officeWindows_ && !officeWindows_->closeAll()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void Tmainform::setUpTimers() {

@@ -50,6 +50,10 @@ class PrintStation;
 class ReportLabelEngine;
 } // namespace tavrel::print
 class StationWidgets;
+class OfficePrompts;
+namespace tavrel::office::embedded::ui {
+class QtWindowFactory;
+}
 
 // The one main window: every control with its designed name, the timers, the key filter and the
 // handlers, which stay thin: they call the subsystems and bind their sinks to the widgets.
@@ -200,8 +204,15 @@ class Tmainform : public QMainWindow {
     // Starts a one-shot timer unless it is already running.
     static void enableTimer(QTimer& timer);
 
+    // The windows of the visible Office instances (invoice, report, KIZ workbook, sticker texts);
+    // none when the window was given an automation of its own.
+    tavrel::office::embedded::ui::QtWindowFactory* officeWindows() const { return officeWindows_.get(); }
+
   protected:
     void showEvent(QShowEvent* event) override;
+    // Closing the window first closes every Office window, each asking about its unsaved changes;
+    // Отмена on any of them keeps the program running.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -222,6 +233,9 @@ class Tmainform : public QMainWindow {
     void printTimerFired(QTimer& timer, tavrel::print::LabelKind kind);
     void dropPendingScans();
 
+    // The Office windows and their questions, built before the instances that show them.
+    std::unique_ptr<OfficePrompts> officePrompts_;
+    std::unique_ptr<tavrel::office::embedded::ui::QtWindowFactory> officeWindows_;
     // Office instances are made through this; nothing in the window knows which backend it is.
     std::shared_ptr<tavrel::office::Automation> automation_;
     std::unique_ptr<tavrel::report::QtReportUi> reportUi_;

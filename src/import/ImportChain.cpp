@@ -117,16 +117,20 @@ void ImportChain::clearKizFiles() {
 void ImportChain::closeExcelFiles(office::AutomationRef<office::ExcelApplication>& invoice) {
     if (refusedWhileRunning())
         return;
+    // False when the operator keeps the instance open (Отмена on its save question).
     const auto close = [](office::AutomationRef<office::ExcelApplication>& excel, bool markSaved) {
         if (!excel.isSet() || excel->hasQuit())
-            return;
+            return true;
         if (markSaved && excel->workbookCount() > 0)
             excel->workbook(1).setSaved(true); // the report's probe cell is dropped, never saved
-        excel->quit();
+        return excel->quit();
     };
-    close(kis, true);
-    close(nom, true);
-    close(invoice, false); // the invoice's counts are offered for saving
+    if (!close(kis, true) || !close(nom, true))
+        return;
+    // The invoice's counts are offered for saving; Отмена ends the sequence here, as a failing
+    // call would: the invoice stays open and the list keeps its entries.
+    if (!close(invoice, false))
+        return;
     setKizFiles({});
 }
 

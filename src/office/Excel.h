@@ -61,7 +61,8 @@ class ExcelApplication {
     // Sheets(n) on the application: sheet n of the active (last opened) workbook.
     virtual Worksheet& sheet(int position) = 0;
     // Quit: unsaved workbooks not marked Saved are offered for saving first, then all close.
-    virtual void quit() = 0;
+    // False when the operator answered Отмена: nothing is closed and the instance goes on.
+    virtual bool quit() = 0;
     virtual bool hasQuit() const = 0;
 };
 

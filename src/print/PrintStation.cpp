@@ -15,6 +15,13 @@ namespace tavrel::print {
 namespace {
 const QString kStamp = QStringLiteral("dd.MM.yy hh:mm:ss");
 
+// "КИЗ для штрих кода … не напечатан: …", "Этикетка для штрих кода … не напечатана: …".
+QString notPrintedText(LabelKind kind, const QString& barcode, const QString& why) {
+    return kind == LabelKind::Kiz
+               ? QStringLiteral("КИЗ для штрих кода %1 не напечатан: %2").arg(barcode, why)
+               : QStringLiteral("Этикетка для штрих кода %1 не напечатана: %2").arg(barcode, why);
+}
+
 // The short KIZ of a KIZ code: 13 characters from its 4th.
 QString shortKiz(const QString& code) {
     return code.mid(3, 13);
@@ -289,12 +296,10 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
                 ticket->code);
             // The operator watches the scanner and the labels, not the log: say it, without
             // holding up the next scan.
-            const QString label = kind == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("Этикетка");
             const QString why =
                 sameCode ? QStringLiteral("КИЗ %1 уже напечатан после скана").arg(shortKiz(ticket->code))
                          : QStringLiteral("строка %1 таблицы изменилась после скана").arg(row);
-            s_.dialogs->notify(
-                QStringLiteral("%1 для штрих кода %2 не напечатан: %3").arg(label, ticket->barcode, why));
+            s_.dialogs->notify(notPrintedText(kind, ticket->barcode, why));
             return;
         }
     }
@@ -332,10 +337,8 @@ void PrintStation::moveToNextRow(LabelKind kind, ScanTicket& ticket, const QStri
         s_.table->setCell(table::Printed, ticket.row, first->toString(kStamp));
     const int next = searchInTable(ticket.barcode);
     if (next == 0) {
-        const QString label = kind == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("Этикетка");
         s_.dialogs->notify(
-            QStringLiteral("%1 для штрих кода %2 не напечатан: все КИЗ штрих кода уже напечатаны")
-                .arg(label, ticket.barcode));
+            notPrintedText(kind, ticket.barcode, QStringLiteral("все КИЗ штрих кода уже напечатаны")));
         return;
     }
     // The scan's holds move with it: its other labels print the new row's code too.

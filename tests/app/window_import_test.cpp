@@ -130,6 +130,7 @@ TEST(ImportAtTheWindow, SampleDeskThroughAllFourStepsIntoTheTableFileAndOntoLabe
         EXPECT_EQ(cells, expectedRows[size_t(r)]) << "row " << r;
     }
     EXPECT_EQ(w.Label16->text(), QStringLiteral("Загрузили 18строк"));
+    EXPECT_GE(w.Label16->width(), w.Label16->sizeHint().width()) << "the count is read whole";
     EXPECT_EQ(w.pb1->value(), 0);
     QStringList log = {"Открыли тексты стикеров", "Открыли отчет по КИЗ", "Загрузили список КИЗ"};
     for (const QString& p : paths)

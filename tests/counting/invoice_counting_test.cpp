@@ -337,7 +337,7 @@ class ScriptedExcel : public office::ExcelApplication {
     int workbookCount() const override { return 1; }
     office::Workbook& workbook(int) override { throw office::Error(QStringLiteral("нет")); }
     office::Worksheet& sheet(int) override { return sheet_; }
-    void quit() override {}
+    bool quit() override { return true; }
     bool hasQuit() const override { return false; }
 
   private:

@@ -438,15 +438,27 @@ TEST(StationTells, AHandReprintOfAPrintedCodeAsksFirstNoTheDefault) {
 }
 
 TEST(StationTells, ALabelThatStandsBackIsShownWithoutHoldingUpTheScanner) {
-    Station s;
-    s.station->scan(kBarcode, kKizOnly);
-    s.table.setCell(KizCode, 1, code(9));
-    s.station->printTimerFired(LabelKind::Kiz, 1);
-    const QStringList shown = s.dialogs.texts("notify");
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(kBarcode));
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("изменилась")));
-    EXPECT_EQ(s.engine.handedOver, 0);
+    // The KIZ label is "напечатан", the combined label "напечатана" (the sticker carries no code).
+    const struct {
+        LabelKind kind;
+        PrintStation::AutoPrint autoPrint;
+        QString start;
+    } cases[] = {
+        {LabelKind::Kiz, {true, false, false}, QStringLiteral("КИЗ для штрих кода %1 не напечатан: ")},
+        {LabelKind::Svod, {false, false, true}, QStringLiteral("Этикетка для штрих кода %1 не напечатана: ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Station s;
+        s.station->scan(kBarcode, c.autoPrint);
+        s.table.setCell(KizCode, 1, code(9));
+        s.station->printTimerFired(c.kind, 1);
+        const QStringList shown = s.dialogs.texts("notify");
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(c.start.arg(kBarcode))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("изменилась")));
+        EXPECT_EQ(s.engine.handedOver, 0);
+    }
 }
 
 TEST(StationTells, ATableIsEmptyWhenNoRowHoldsACode) {

@@ -124,6 +124,10 @@ Error closedFile(const QString& path, const QString& application) {
         QStringLiteral("Файл %1 закрыт: приложение %2 завершило работу").arg(fileName(path), application));
 }
 
+Error closedInWindow(const QString& path) {
+    return Error(QStringLiteral("Файл %1 закрыт: его окно закрыто").arg(fileName(path)));
+}
+
 Error noClipboard() {
     return Error(QStringLiteral("Буфер обмена недоступен"));
 }

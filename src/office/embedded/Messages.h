@@ -27,6 +27,8 @@ Error mergedCell(const QString& path, int table, int row, int column);
 Error saveFailed(const QString& path, const QString& reason);
 Error noWorkbook(const QString& application);
 Error closedFile(const QString& path, const QString& application);
+// The operator closed the workbook's window.
+Error closedInWindow(const QString& path);
 Error noClipboard();
 
 } // namespace tavrel::office::embedded::messages

@@ -87,12 +87,18 @@ const QString& XlsxWorkbook::sharedString(int index) const {
 }
 
 void XlsxWorkbook::checkOpen() const {
+    if (closedInWindow_)
+        throw messages::closedInWindow(path_);
     if (!closedBy_.isEmpty())
         throw messages::closedFile(path_, closedBy_);
 }
 
 void XlsxWorkbook::close(const QString& application) {
     closedBy_ = application;
+}
+
+void XlsxWorkbook::closeInWindow() {
+    closedInWindow_ = true;
 }
 
 QString XlsxWorkbook::sheetName(int position) const {

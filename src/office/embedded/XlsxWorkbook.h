@@ -39,6 +39,9 @@ class XlsxWorkbook : public QObject, public office::Workbook {
     // After quit every call throws; `application` names the instance in the message.
     void close(const QString& application);
     void checkOpen() const;
+    // The operator closed its window: the instance holds it no more, every call throws.
+    void closeInWindow();
+    bool isClosed() const { return closedInWindow_ || !closedBy_.isEmpty(); }
     // Any cell changed since the last save (independent of the Saved flag).
     bool hasChanges() const;
 
@@ -77,6 +80,7 @@ class XlsxWorkbook : public QObject, public office::Workbook {
     bool date1904_ = false;
     bool saved_ = true;
     QString closedBy_;
+    bool closedInWindow_ = false;
 };
 
 } // namespace tavrel::office::embedded

@@ -68,16 +68,28 @@ bool WorkbookWindow::saveAs() {
 }
 
 void WorkbookWindow::closeEvent(QCloseEvent* event) {
-    bool canClose = true;
-    try {
-        canClose = skipQuestion() || book_->saved() || !prompts_.askSave(book_->path()) || save();
-    } catch (const Error&) {
-        canClose = true; // the instance has quit: nothing left to save
+    if (!skipQuestion() && !book_->isClosed()) {
+        if (!book_->saved()) {
+            switch (prompts_.askSave(book_->path())) {
+            case SaveAnswer::Save:
+                if (!save()) {
+                    event->ignore(); // a failed save keeps the window and its changes
+                    return;
+                }
+                break;
+            case SaveAnswer::Discard:
+                book_->setSaved(true);
+                break;
+            case SaveAnswer::Cancel:
+                event->ignore();
+                return;
+            }
+        }
+        // As in Excel, closing a workbook's window closes the workbook: nothing writes into a
+        // workbook the operator can no longer see or save.
+        book_->closeInWindow();
     }
-    if (canClose)
-        event->accept();
-    else
-        event->ignore(); // a failed save keeps the window and its changes
+    event->accept();
 }
 
 } // namespace tavrel::office::embedded::ui
