@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -168,9 +169,20 @@ TEST(OfficeWindows, CountsAreNeverLostWithoutAQuestion) {
             case Way::CloseItsWindow:
                 d.windowOf(d.invoice)->close();
                 break;
-            case Way::CloseExcelFiles:
+            case Way::CloseExcelFiles: {
+                // A KIZ workbook is open too; it closes without a question, whatever the answer.
+                const QString kiz = d.dir.path(QStringLiteral("КИЗ"));
+                QDir().mkpath(kiz);
+                QFile::copy(second, kiz + QStringLiteral("/01.xlsx"));
+                d.w.e_kis_dir->setText(kiz);
+                d.w.BitBtn4->click();
+                ASSERT_EQ(d.w.fls1->count(), 1);
                 d.w.Excel1->trigger();
+                EXPECT_EQ(d.windowOf(kiz + QStringLiteral("/01.xlsx")), nullptr);
+                // Отмена ends the sequence at the invoice: the list keeps its entries.
+                EXPECT_EQ(d.w.fls1->count(), answer.choice == SaveChoice::Cancel ? 1 : 0);
                 break;
+            }
             case Way::OpenAnotherInvoice:
                 d.openInvoice(second);
                 break;
