@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
+#include <algorithm>
 
 namespace tavrel::office::embedded::ui {
 
@@ -20,6 +22,13 @@ WorkbookWindow::WorkbookWindow(std::shared_ptr<XlsxWorkbook> book, WindowPrompts
         auto* view = new QTableView(tabs_);
         view->setModel(new SheetTableModel(*book_, s, view));
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // One line a row, columns as wide as the texts of the first rows (a barcode shows whole).
+        view->setWordWrap(false);
+        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+        view->horizontalHeader()->setResizeContentsPrecision(100);
+        view->resizeColumnsToContents();
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            view->setColumnWidth(c, std::clamp(view->columnWidth(c), 40, 320));
         tabs_->addTab(view, book_->sheetName(s));
     }
     setCentralWidget(tabs_);
