@@ -31,6 +31,9 @@ class TZintBarcodeComponent;
 namespace tavrel::platform {
 class Dialogs;
 }
+namespace tavrel::log {
+class LineQueue;
+}
 namespace tavrel::table {
 class TableGrid;
 class WorkingTable;
@@ -103,6 +106,8 @@ class Tmainform : public QMainWindow {
     tavrel::platform::Dialogs& dialogs() { return *dialogs_; }
 
     void Write_log(const QString& message);
+    // Shows the log lines still waiting for the end of this turn of the event loop.
+    void flushLog();
     // The desk's options as the controls hold them now.
     tavrel::settings::DeskOptions deskOptions() const;
     // Runs a handler or timer step through the standard error box.
@@ -222,6 +227,9 @@ class Tmainform : public QMainWindow {
     void printTimerFired(QTimer& timer, tavrel::print::LabelKind kind);
     void dropPendingScans();
 
+    // Log lines reach the log box once per turn; every dialog shows the waiting ones first.
+    std::unique_ptr<tavrel::log::LineQueue> logLines_;
+    std::unique_ptr<tavrel::platform::Dialogs> dialogsAfterLog_; // what dialogs_ points to
     // Office instances are made through this; nothing in the window knows which backend it is.
     std::shared_ptr<tavrel::office::Automation> automation_;
     std::unique_ptr<tavrel::report::QtReportUi> reportUi_;
@@ -231,7 +239,7 @@ class Tmainform : public QMainWindow {
     std::unique_ptr<tavrel::print::PrintStation> station_;
 
     QString my_dir_;
-    tavrel::platform::Dialogs* dialogs_;
+    tavrel::platform::Dialogs* dialogs_ = nullptr;
     tavrel::table::WorkingTable* table_ = nullptr;
     std::unique_ptr<tavrel::log::OperationLog> log_;
     bool widthFixed_ = false;
