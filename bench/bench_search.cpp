@@ -48,10 +48,14 @@ struct Desk {
     }
 };
 
-double searchMs(Tmainform& w) {
+// The search's time with its turn of the event loop (the log line shown, the row drawn);
+// `searchOnly` gets the search's own part.
+double searchMs(Tmainform& w, double* searchOnly = nullptr) {
     QElapsedTimer t;
     t.start();
     const int row = w.Search_in_table(kBarcode);
+    if (searchOnly)
+        *searchOnly += double(t.nsecsElapsed()) / 1e6;
     QCoreApplication::processEvents(); // the turn ends: the log line is shown
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (row <= 0) {
@@ -61,7 +65,8 @@ double searchMs(Tmainform& w) {
     return ms;
 }
 
-// A search at the window against a QHash lookup of the barcode in a hash of every barcode.
+// A search at the window against a QHash lookup of the barcode in a hash of every barcode;
+// "without_turn" is the search before its turn of the event loop ends.
 void BM_SearchAgainstHashLookup(benchmark::State& state) {
     const int rows = int(state.range(0));
     Desk d(tableDir(rows));
@@ -69,9 +74,9 @@ void BM_SearchAgainstHashLookup(benchmark::State& state) {
     QHash<QString, int> hash;
     for (int r = 1; r < d.window->table().rows(); ++r)
         hash.insert(d.window->table().cell(Barcode, r), r);
-    double search = 0, lookup = 0;
+    double search = 0, searchOnly = 0, lookup = 0;
     for (auto _ : state) {
-        search += searchMs(*d.window);
+        search += searchMs(*d.window, &searchOnly);
         constexpr int kLookups = 1000;
         QElapsedTimer t;
         t.start();
@@ -81,10 +86,16 @@ void BM_SearchAgainstHashLookup(benchmark::State& state) {
     }
     const auto avg = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgIterations); };
     state.counters["search_us"] = avg(search * 1000);
+    state.counters["without_turn_us"] = avg(searchOnly * 1000);
     state.counters["lookup_us"] = avg(lookup * 1000);
     state.counters["search_over_lookup"] = search / lookup;
 }
-BENCHMARK(BM_SearchAgainstHashLookup)->Arg(100000)->Arg(1000000)->ArgName("rows")->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchAgainstHashLookup)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->ArgName("rows")
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 // The table loaded as "Загрузить из БД" loads it, then two searches; the ratio is the first's
 // time over the second's.
@@ -108,7 +119,12 @@ void BM_FirstSearchAfterLoading(benchmark::State& state) {
     state.counters["second_ms"] = avg(second);
     state.counters["first_over_second"] = first / second;
 }
-BENCHMARK(BM_FirstSearchAfterLoading)->Arg(100000)->Arg(1000000)->ArgName("rows")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterLoading)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->ArgName("rows")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

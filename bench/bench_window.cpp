@@ -2,14 +2,15 @@
 // codes written by samples/make_sample_desk.py. The window's one-shot timers are set to 0 ms, so
 // what the window adds to the chain's own work is what is left beyond the fixed pauses.
 //
-// With assistive technology on, run it inside a session bus with the accessibility bus and the
-// bridge forced on, on an X server:
+// With assistive technology on: a session bus with the accessibility bus, an AT-SPI client
+// listening to every event and Qt's bridge forced on, on Xvfb:
 //
-//   dbus-run-session -- env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
-//       xvfb-run -a build/bench/bench_window
+//   scripts/with-assistive-tech.sh build/bench/bench_window
 //
-// Without them it measures the window with the bridge off. "bridge" in the output says which.
-// BM_GridAppend is the grid's part alone, with a reader of the accessible table in the process.
+// Without them it measures the window with the bridge off; "accessible" in the output says which.
+// The AT-SPI bridge of Qt 6.4 passes no table changes on, so a client on the bus never asks for
+// the grid's cells; "reader:1" puts a reader of the accessible table into the process instead.
+// BM_GridAppend is the grid's part alone.
 #include "BenchSupport.h"
 #include "app/Unit_main.h"
 #include "import/ImportChain.h"
@@ -111,7 +112,25 @@ double chainAloneMs() {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double windowMs(int& rows) {
+// A reader in the process: it takes every row the grid announces, cell by cell, as a screen
+// reader following the table does; the accessible cells it asked for stay cached in the grid's
+// accessible table. It stands in for the platform's bridge while installed.
+QAccessible::UpdateHandler previousHandler = nullptr;
+void readAnnouncedRows(QAccessibleEvent* event) {
+    if (event->type() != QAccessible::TableModelChanged)
+        return;
+    auto* change = static_cast<QAccessibleTableModelChangeEvent*>(event);
+    if (change->modelChangeType() != QAccessibleTableModelChangeEvent::RowsInserted)
+        return;
+    QAccessibleTableInterface* table = event->accessibleInterface()->tableInterface();
+    if (!table) // the headers are item views too
+        return;
+    for (int r = change->firstRow(); r <= change->lastRow(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            benchmark::DoNotOptimize(table->cellAt(r, c)->text(QAccessible::Name));
+}
+
+double windowMs(int& rows, bool reader) {
     QTemporaryDir programDir;
     ImportDialogs dialogs;
     Tmainform::Setup setup;
@@ -130,6 +149,8 @@ double windowMs(int& rows) {
     w.e_file_doc->setText(o.stickerTextFile);
     w.e_file_otch->setText(o.kizReportFile);
     w.e_kis_dir->setText(o.kizFolder);
+    if (reader)
+        previousHandler = QAccessible::installUpdateHandler(readAnnouncedRows);
     QElapsedTimer t;
     t.start();
     w.BitBtn4->click();
@@ -138,19 +159,24 @@ double windowMs(int& rows) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents(); // what the last step queued for the grid
     const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (reader)
+        QAccessible::installUpdateHandler(previousHandler);
     rows = w.table().rows() - 1;
     return ms;
 }
 
+// Arg 1: with the reader in the process (Qt's accessibility must be active: run it with the
+// bridge on, see above).
 void BM_WindowImport(benchmark::State& state) {
+    const bool reader = state.range(0) != 0;
     double window = 0, chain = 0;
     int rows = 0;
     for (auto _ : state) {
         chain += chainAloneMs();
-        window += windowMs(rows);
+        window += windowMs(rows, reader);
     }
     const auto avg = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgIterations); };
-    state.counters["bridge"] = qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    state.counters["accessible"] = QAccessible::isActive();
     state.counters["codes"] = rows;
     state.counters["chain_ms"] = avg(chain);
     state.counters["window_ms"] = avg(window);
@@ -158,27 +184,10 @@ void BM_WindowImport(benchmark::State& state) {
     if (rows != 2400)
         state.SkipWithError("the import did not give 2,400 rows");
 }
-BENCHMARK(BM_WindowImport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WindowImport)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The grid's part: 2,400 rows of 11 cells written 600 to an event-loop turn, as the import does,
-// into a shown grid. With "reader" on, Qt's accessibility is active and a reader takes every
-// row the grid announces, cell by cell, as a screen reader following the table does; its
-// accessible cells stay cached in the grid's accessible table. Off: no accessibility at all.
-QAccessible::UpdateHandler previousHandler = nullptr;
-void readAnnouncedRows(QAccessibleEvent* event) {
-    if (event->type() != QAccessible::TableModelChanged)
-        return;
-    auto* change = static_cast<QAccessibleTableModelChangeEvent*>(event);
-    if (change->modelChangeType() != QAccessibleTableModelChangeEvent::RowsInserted)
-        return;
-    QAccessibleTableInterface* table = event->accessibleInterface()->tableInterface();
-    if (!table) // the headers are item views too
-        return;
-    for (int r = change->firstRow(); r <= change->lastRow(); ++r)
-        for (int c = 0; c < table->columnCount(); ++c)
-            benchmark::DoNotOptimize(table->cellAt(r, c)->text(QAccessible::Name));
-}
-
+// into a shown grid, with the reader (arg 1) or without.
 void BM_GridAppend(benchmark::State& state) {
     const bool reader = state.range(0) != 0;
     for (auto _ : state) {
@@ -188,7 +197,6 @@ void BM_GridAppend(benchmark::State& state) {
         grid.resize(800, 400);
         grid.show();
         if (reader) {
-            QAccessible::setActive(true);
             previousHandler = QAccessible::installUpdateHandler(readAnnouncedRows);
             QAccessible::queryAccessibleInterface(&grid);
         }
@@ -202,10 +210,8 @@ void BM_GridAppend(benchmark::State& state) {
             }
             QCoreApplication::processEvents();
         }
-        if (reader) {
+        if (reader)
             QAccessible::installUpdateHandler(previousHandler);
-            QAccessible::setActive(false);
-        }
     }
 }
 BENCHMARK(BM_GridAppend)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -77,7 +77,8 @@ TEST(LogBox, ABurstIsShownOnceAndSavedWholeInOrder) {
     d.dialogs.paths = {d.dir.path("log.txt")};
     w.BitBtn2->click();
     QStringDecoder cp1251("windows-1251");
-    QStringList saved = QString(cp1251.decode(TestDir::read(d.dir.path("log.txt")))).split(QStringLiteral("\r\n"));
+    QStringList saved =
+        QString(cp1251.decode(TestDir::read(d.dir.path("log.txt")))).split(QStringLiteral("\r\n"));
     ASSERT_EQ(saved.takeLast(), QString()); // after the last line's CR LF
     EXPECT_EQ(saved, written);
     EXPECT_EQ(w.Mmo_log->toPlainText().split(u'\n'), written);
