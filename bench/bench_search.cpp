@@ -102,7 +102,7 @@ BENCHMARK(BM_SearchAgainstHashLookup)
 void BM_FirstSearchAfterLoading(benchmark::State& state) {
     const int rows = int(state.range(0));
     const QString dir = tableDir(rows);
-    double load = 0, first = 0, second = 0;
+    double load = 0, first = 0, second = 0, firstOwn = 0, secondOwn = 0;
     for (auto _ : state) {
         Desk d(dir);
         QElapsedTimer t;
@@ -110,14 +110,16 @@ void BM_FirstSearchAfterLoading(benchmark::State& state) {
         d.window->btn_read_kis_dbClick();
         QCoreApplication::processEvents();
         load += double(t.nsecsElapsed()) / 1e6;
-        first += searchMs(*d.window);
-        second += searchMs(*d.window);
+        first += searchMs(*d.window, &firstOwn);
+        second += searchMs(*d.window, &secondOwn);
     }
     const auto avg = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgIterations); };
     state.counters["load_ms"] = avg(load);
     state.counters["first_ms"] = avg(first);
     state.counters["second_ms"] = avg(second);
     state.counters["first_over_second"] = first / second;
+    state.counters["first_without_turn_ms"] = avg(firstOwn);
+    state.counters["second_without_turn_ms"] = avg(secondOwn);
 }
 BENCHMARK(BM_FirstSearchAfterLoading)
     ->Arg(100000)
