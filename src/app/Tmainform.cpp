@@ -51,16 +51,17 @@ Tmainform::Tmainform(const Setup& setup, QWidget* parent)
     setObjectName(QStringLiteral("mainform"));
     settings::setSettingsFilePath(setup.settingsFile);
     table_ = new table::WorkingTable(this);
-    buildWindow();
-    // Each log line goes to the log box and the status line, the lines of a turn together.
+    // Each log line goes to the log box and the status line, the lines of a turn together; every
+    // dialog shows the waiting lines first.
     logLines_ = std::make_unique<log::LineQueue>([this](const QString& lines, const QString& last) {
         Mmo_log->appendPlainText(lines);
         e_message->setText(last);
     });
-    log_ = std::make_unique<log::OperationLog>([this](const QString& line) { logLines_->add(line); },
-                                               setup.clock);
     dialogsAfterLog_ = std::make_unique<platform::DialogsAfter>(*setup.dialogs, [this] { flushLog(); });
     dialogs_ = dialogsAfterLog_.get();
+    buildWindow();
+    log_ = std::make_unique<log::OperationLog>([this](const QString& line) { logLines_->add(line); },
+                                               setup.clock);
     setUpTimers();
     connectHandlers();
     setUpPrintStation(setup);

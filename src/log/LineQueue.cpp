@@ -1,4 +1,5 @@
 #include "log/LineQueue.h"
+#include <utility>
 
 namespace tavrel::log {
 

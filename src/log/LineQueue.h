@@ -17,7 +17,6 @@ class LineQueue : public QObject {
 
     void add(const QString& line);
     void flush();
-    bool empty() const { return lines_.isEmpty(); }
 
   private:
     Show show_;
