@@ -31,6 +31,9 @@ class TZintBarcodeComponent;
 namespace tavrel::platform {
 class Dialogs;
 }
+namespace tavrel::log {
+class LineQueue;
+}
 namespace tavrel::table {
 class TableGrid;
 class WorkingTable;
@@ -107,6 +110,8 @@ class Tmainform : public QMainWindow {
     tavrel::platform::Dialogs& dialogs() { return *dialogs_; }
 
     void Write_log(const QString& message);
+    // Shows the log lines still waiting for the end of this turn of the event loop.
+    void flushLog();
     // The desk's options as the controls hold them now.
     tavrel::settings::DeskOptions deskOptions() const;
     // Runs a handler or timer step through the standard error box.
@@ -233,6 +238,9 @@ class Tmainform : public QMainWindow {
     void printTimerFired(QTimer& timer, tavrel::print::LabelKind kind);
     void dropPendingScans();
 
+    // Log lines reach the log box once per turn; every dialog shows the waiting ones first.
+    std::unique_ptr<tavrel::log::LineQueue> logLines_;
+    std::unique_ptr<tavrel::platform::Dialogs> dialogsAfterLog_; // what dialogs_ points to
     // The Office windows and their questions, built before the instances that show them.
     std::unique_ptr<OfficePrompts> officePrompts_;
     std::unique_ptr<tavrel::office::embedded::ui::QtWindowFactory> officeWindows_;
@@ -245,7 +253,7 @@ class Tmainform : public QMainWindow {
     std::unique_ptr<tavrel::print::PrintStation> station_;
 
     QString my_dir_;
-    tavrel::platform::Dialogs* dialogs_;
+    tavrel::platform::Dialogs* dialogs_ = nullptr;
     tavrel::table::WorkingTable* table_ = nullptr;
     std::unique_ptr<tavrel::log::OperationLog> log_;
     bool widthFixed_ = false;

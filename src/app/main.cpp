@@ -81,6 +81,7 @@ int main(int argc, char* argv[]) {
     }
     if (command.checkDesk) {
         // What the window took: its program folder, its settings file and its log so far.
+        window.flushLog();
         QStringList lines{QStringLiteral("Папка рабочего места: ") + window.my_dir(),
                           QStringLiteral("Файл настроек: ") + settings::settingsFilePath()};
         for (const QString& line : window.Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))

@@ -165,6 +165,10 @@ int PrintStation::scan(const QString& barcode, const AutoPrint& autoPrint) {
     return row;
 }
 
+void PrintStation::prepareSearch() {
+    byBarcode_->prepare();
+}
+
 bool PrintStation::tableHasCodes() const {
     for (int r = 1; r < s_.table->rows(); ++r)
         if (!s_.table->cellUtf8(table::KizCode, r).empty())

@@ -46,6 +46,7 @@ class CountingWindow : public ::testing::Test {
     QString countAt(int row) { return w->E->sheet(1).valueText(row, kCount); }
     QStringList logLines() const {
         QStringList out;
+        w->flushLog(); // the lines of this turn
         for (const QString& line : w->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts)) {
             EXPECT_TRUE(line.endsWith(kStamp)) << line.toStdString();
             out << line.chopped(kStamp.size());

@@ -83,7 +83,10 @@ struct Desk : WindowFixture {
         return decodeDataMatrix(rasterisePdf(printer->jobs().at(size_t(i)).file, 300));
     }
 
-    QStringList logLines() const { return window->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
+    QStringList logLines() const {
+        window->flushLog(); // the lines of this turn
+        return window->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    }
 };
 
 } // namespace

@@ -50,6 +50,7 @@ struct ImportDesk : WindowFixture {
     // The log box's lines without their time stamps.
     QStringList logMessages() const {
         QStringList out;
+        window->flushLog(); // the lines of this turn
         for (const QString& line : window->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
             out << line.chopped(18); // " DD.MM.YY hh:mm:ss"
         return out;
