@@ -128,8 +128,21 @@ bool JournalPanel::release(int row) {
                 .arg(JournalModel::shortCode(entry.code), entry.firstPrint.toString(kStamp), entry.desk)))
         return false;
     s_.browser->releaseByHand(entry.openClaim);
-    s_.log->write(
-        QStringLiteral("Журнал печати: код %1 без исхода освобождён вручную").arg(JournalModel::shortCode(entry.code)));
+    // The code prints again at the next scan of its barcode, unless another print of it is left.
+    QStringList rows;
+    if (!s_.browser->entryOf(entry.code) || s_.browser->entryOf(entry.code)->state == EntryState::Released) {
+        table::WorkingTable& t = *s_.table;
+        for (int r = 1; r < t.rows(); ++r)
+            if (t.cell(table::KizCode, r) == entry.code && !t.cellUtf8(table::Printed, r).empty()) {
+                t.setCell(table::Printed, r, QString());
+                rows << QString::number(r);
+            }
+    }
+    s_.log->write(QStringLiteral("Журнал печати: код %1 без исхода освобождён вручную%2")
+                      .arg(JournalModel::shortCode(entry.code),
+                           rows.isEmpty() ? QString()
+                                          : QStringLiteral(", отметка о печати снята в строке %1").arg(rows.join(
+                                                QStringLiteral(", ")))));
     model_.refresh();
     return true;
 }

@@ -20,7 +20,7 @@ class JournalPanel {
   public:
     struct Setup {
         print::JournalBrowser* browser = nullptr;
-        const table::WorkingTable* table = nullptr;
+        table::WorkingTable* table = nullptr; // a released code's rows lose their printed mark
         log::OperationLog* log = nullptr;
         platform::Dialogs* dialogs = nullptr;
     };

@@ -231,27 +231,32 @@ std::vector<BrowseEntry> PgJournalBrowser::entries(const BrowseFilter& filter, c
     };
     const QString unfinished = QStringLiteral(
         "EXISTS (SELECT 1 FROM tavrel_prints q WHERE q.code = p.code AND q.state IN ('claimed', 'unknown'))");
-    QString prints =
-        QStringLiteral("SELECT (extract(epoch FROM p.printed_at) * 1000000)::bigint, p.id, p.code, p.label, p.row_no,"
-                       " (SELECT count(*) FROM tavrel_prints q WHERE q.code = p.code),"
-                       " (SELECT sum(q.copies) FROM tavrel_prints q WHERE q.code = p.code),"
-                       " coalesce((SELECT min(q.id) FROM tavrel_prints q WHERE q.code = p.code"
-                       " AND q.state = 'unknown'), 0),"
-                       " CASE WHEN %1 THEN 1 ELSE 0 END, p.desk"
-                       " FROM tavrel_prints p WHERE NOT EXISTS (SELECT 1 FROM tavrel_prints q"
-                       " WHERE q.code = p.code AND q.id < p.id)")
-            .arg(unfinished) +
-        common(QStringLiteral("p"), QStringLiteral("p.id"));
-    if (filter.state == EntryState::Printed)
-        prints += QStringLiteral(" AND NOT ") + unfinished;
-    else if (filter.state == EntryState::Unfinished)
-        prints += QStringLiteral(" AND ") + unfinished;
-    prints += QStringLiteral(" ORDER BY p.printed_at DESC, p.id DESC LIMIT ") + limitParam;
-    const QString released =
-        QStringLiteral("SELECT (extract(epoch FROM r.printed_at) * 1000000)::bigint, -r.id, r.code, r.label,"
-                       " r.row_no, 1::bigint, r.copies::bigint, 0::bigint, 2, r.desk FROM tavrel_released r WHERE true") +
-        common(QStringLiteral("r"), QStringLiteral("-r.id")) +
-        QStringLiteral(" ORDER BY r.printed_at DESC, r.id ASC LIMIT ") + limitParam;
+    // Only the branches asked for are built: each numbers its own values.
+    QString prints, released;
+    if (filter.state != EntryState::Released) {
+        prints = QStringLiteral(
+                     "SELECT (extract(epoch FROM p.printed_at) * 1000000)::bigint, p.id, p.code, p.label, p.row_no,"
+                     " (SELECT count(*) FROM tavrel_prints q WHERE q.code = p.code),"
+                     " (SELECT sum(q.copies) FROM tavrel_prints q WHERE q.code = p.code),"
+                     " coalesce((SELECT min(q.id) FROM tavrel_prints q WHERE q.code = p.code"
+                     " AND q.state = 'unknown'), 0),"
+                     " CASE WHEN %1 THEN 1 ELSE 0 END, p.desk"
+                     " FROM tavrel_prints p WHERE NOT EXISTS (SELECT 1 FROM tavrel_prints q"
+                     " WHERE q.code = p.code AND q.id < p.id)")
+                     .arg(unfinished) +
+                 common(QStringLiteral("p"), QStringLiteral("p.id"));
+        if (filter.state == EntryState::Printed)
+            prints += QStringLiteral(" AND NOT ") + unfinished;
+        else if (filter.state == EntryState::Unfinished)
+            prints += QStringLiteral(" AND ") + unfinished;
+        prints += QStringLiteral(" ORDER BY p.printed_at DESC, p.id DESC LIMIT ") + limitParam;
+    }
+    if (!filter.state || filter.state == EntryState::Released)
+        released = QStringLiteral("SELECT (extract(epoch FROM r.printed_at) * 1000000)::bigint, -r.id, r.code, r.label,"
+                                  " r.row_no, 1::bigint, r.copies::bigint, 0::bigint, 2, r.desk FROM tavrel_released r"
+                                  " WHERE true") +
+                   common(QStringLiteral("r"), QStringLiteral("-r.id")) +
+                   QStringLiteral(" ORDER BY r.printed_at DESC, r.id ASC LIMIT ") + limitParam;
     QString sql;
     if (!filter.state)
         sql = QStringLiteral("SELECT * FROM (%1) a UNION ALL SELECT * FROM (%2) b ORDER BY 1 DESC, 2 DESC LIMIT %3")
@@ -332,7 +337,7 @@ void PgJournalBrowser::releaseByHand(qint64 claim) {
     Result r = exec("WITH gone AS (DELETE FROM tavrel_prints WHERE id = $1::bigint AND state = 'unknown'"
                     " RETURNING code, label, row_no, copies, printed_at, desk)"
                     " INSERT INTO tavrel_released(code, label, row_no, copies, printed_at, desk, released_by)"
-                    " SELECT code, label, row_no, copies, printed_at, desk, $2 FROM gone",
+                    " SELECT code, label, row_no, copies, printed_at, desk, $2::text FROM gone",
                     {QByteArray::number(claim), desk_.toUtf8()}, what);
     if (r.changed() != 1)
         fail(what, QStringLiteral("нет записи о коде без исхода %1").arg(claim));
