@@ -76,7 +76,11 @@ int JournalPanel::find(const QString& input) {
                                      journal.where()));
         return -1;
     }
-    int row = model_.loadUntil(*entry, kFindReach);
+    // An entry outside the dates shown is not read for: the filter turns to its day at once.
+    const print::BrowseFilter& shown = model_.filter();
+    const bool inDates = (!shown.from.isValid() || entry->firstPrint >= shown.from) &&
+                         (!shown.to.isValid() || entry->firstPrint < shown.to);
+    int row = inDates ? model_.loadUntil(*entry, kFindReach) : -1;
     if (row < 0) {
         // The filter hides the entry (or it is far down): the entry's day, nothing else.
         Filter day;

@@ -199,22 +199,25 @@ std::vector<BrowseEntry> SqliteJournalBrowser::entries(const BrowseFilter& filte
         if (byText)
             w += QStringLiteral(" AND (instr(%1.code, :text) > 0 OR %1.code IN temp.want_text)").arg(t);
         if (filter.onlyCodes)
-            w += QStringLiteral(" AND %1.code IN temp.want_table").arg(t);
+            // "+" keeps the planner on the time index: the newest page is found without
+            // looking up each of the table's codes.
+            w += QStringLiteral(" AND +%1.code IN temp.want_table").arg(t);
         if (!exact.isEmpty())
             w += QStringLiteral(" AND %1.code = :code").arg(t);
         return w;
     };
-    const QString state = hasColumns_ ? QStringLiteral("state") : QStringLiteral("'printed'");
-    const QString copies = hasColumns_ ? QStringLiteral("copies") : QStringLiteral("1");
+    // A journal from before claims holds finished prints of one label each.
+    const QString state = hasColumns_ ? QStringLiteral("q.state") : QStringLiteral("'printed'");
+    const QString copies = hasColumns_ ? QStringLiteral("q.copies") : QStringLiteral("1");
     const QString unfinished =
-        QStringLiteral("EXISTS (SELECT 1 FROM prints q WHERE q.code = p.code AND q.%1 IN ('claimed', 'unknown'))")
+        QStringLiteral("EXISTS (SELECT 1 FROM prints q WHERE q.code = p.code AND %1 IN ('claimed', 'unknown'))")
             .arg(state);
     // A code's entry is its first print; the later ones are counted in it.
     QString prints =
         QStringLiteral("SELECT p.printed_at, p.id, p.code, p.label, p.row,"
                        " (SELECT COUNT(*) FROM prints q WHERE q.code = p.code),"
-                       " (SELECT SUM(q.%1) FROM prints q WHERE q.code = p.code),"
-                       " (SELECT MIN(q.id) FROM prints q WHERE q.code = p.code AND q.%2 = 'unknown'),"
+                       " (SELECT SUM(%1) FROM prints q WHERE q.code = p.code),"
+                       " (SELECT MIN(q.id) FROM prints q WHERE q.code = p.code AND %2 = 'unknown'),"
                        " %3, ''"
                        " FROM prints p WHERE NOT EXISTS (SELECT 1 FROM prints q WHERE q.code = p.code AND q.id < p.id)")
             .arg(copies, state, unfinished) +

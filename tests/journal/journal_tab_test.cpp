@@ -2,10 +2,12 @@
 // the shared PostgreSQL journal of a server these tests start: filters, pages, finding a code,
 // the export read back by openpyxl, and claims without an outcome settled by hand.
 #include "FakeDialogs.h"
+#include "FileSizeLimit.h"
 #include "PgServer.h"
 #include "SampleDesk.h"
 #include "TestDir.h"
 #include "journal/JournalPanel.h"
+#include "journal/ui/JournalTab.h"
 #include "log/OperationLog.h"
 #include "platform/AppError.h"
 #include "print/CodeLookup.h"
@@ -18,7 +20,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTableView>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 // Codes in failure messages, their separators visible.
@@ -168,7 +173,7 @@ struct Desk {
     }
 };
 
-class JournalTab : public ::testing::TestWithParam<Kind> {
+class JournalTabs : public ::testing::TestWithParam<Kind> {
   protected:
     void SetUp() override {
         if (GetParam() == Kind::Pg) {
@@ -185,7 +190,7 @@ const QDateTime kYesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(1
 
 } // namespace
 
-TEST_P(JournalTab, FiltersShowTheScannedCodesNewestFirst) {
+TEST_P(JournalTabs, FiltersShowTheScannedCodesNewestFirst) {
     Desk d(*place);
     ASSERT_EQ(d.scanAndPrint(kBarcodeA), 1);
     ASSERT_EQ(d.scanAndPrint(kBarcodeA), 2);
@@ -238,7 +243,7 @@ TEST_P(JournalTab, FiltersShowTheScannedCodesNewestFirst) {
         EXPECT_EQ(d.shownWith(c.change), c.expected) << c.what;
 }
 
-TEST_P(JournalTab, PagesGoOnWithoutLossOrRepeatAcrossPrintsOfOneMoment) {
+TEST_P(JournalTabs, PagesGoOnWithoutLossOrRepeatAcrossPrintsOfOneMoment) {
     Desk d(*place, 0);
     // More than two pages, most of them at one and the same moment: only the print's number
     // orders them then.
@@ -260,7 +265,7 @@ TEST_P(JournalTab, PagesGoOnWithoutLossOrRepeatAcrossPrintsOfOneMoment) {
     EXPECT_EQ(shown[kCodes - 2], code(1));
 }
 
-TEST_P(JournalTab, FindNamesTheEntryOfAScannedCodeWithOrWithoutItsTail) {
+TEST_P(JournalTabs, FindNamesTheEntryOfAScannedCodeWithOrWithoutItsTail) {
     Desk d(*place);
     d.scanAndPrint(kBarcodeA);
     d.scanAndPrint(kBarcodeA);
@@ -315,7 +320,7 @@ TEST_P(JournalTab, FindNamesTheEntryOfAScannedCodeWithOrWithoutItsTail) {
     }
 }
 
-TEST_P(JournalTab, ExportWritesTheFilteredEntriesAsAWorkbookAndTheCodesAsPrinted) {
+TEST_P(JournalTabs, ExportWritesTheFilteredEntriesAsAWorkbookAndTheCodesAsPrinted) {
     Desk d(*place);
     d.scanAndPrint(kBarcodeA);
     d.scanAndPrint(kBarcodeB);
@@ -386,7 +391,7 @@ print(json.dumps({'title': ws.title, 'rows': out, 'format': ws['D2'].number_form
     EXPECT_THROW(again.panel->exportTo(place->dir.path(QStringLiteral("журнал.txt"))), platform::AppError);
 }
 
-TEST_P(JournalTab, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) {
+TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) {
     {
         // A run that died while the labels of codes 1 and 2 printed.
         const std::unique_ptr<PrintJournal> died = place->open();
@@ -446,7 +451,57 @@ TEST_P(JournalTab, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) {
     EXPECT_EQ(d.browser->entryOf(code(1))->state, EntryState::Printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Journals, JournalTab, ::testing::Values(Kind::Sqlite, Kind::Pg),
+TEST_P(JournalTabs, AnExportThatCannotBeWrittenWholeLeavesTheOldFile) {
+    Desk d(*place);
+    d.scanAndPrint(kBarcodeA);
+    d.scanAndPrint(kBarcodeB);
+    const QString path = place->dir.path(QStringLiteral("журнал.xlsx"));
+    ASSERT_TRUE(TestDir::write(path, "old"));
+    // A child whose files may not grow past 600 bytes once its journal is open: the workbook is larger.
+    const QString outcome = inChildWithFileSizeLimit(600, [&] {
+        rlimit lim{};
+        getrlimit(RLIMIT_FSIZE, &lim);
+        const rlim_t small = lim.rlim_cur;
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        Desk child(*place);
+        child.panel->apply(JournalPanel::todayFilter());
+        lim.rlim_cur = small;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        try {
+            child.panel->exportTo(path);
+        } catch (const platform::AppError& e) {
+            return QStringLiteral("refused: ") + e.message() + QStringLiteral(" | log: ") + child.log.join('|');
+        }
+        return QStringLiteral("written");
+    });
+    EXPECT_TRUE(outcome.startsWith(QStringLiteral("refused: "))) << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains(QStringLiteral("журнал.xlsx"))) << outcome.toStdString();
+    EXPECT_FALSE(outcome.contains(QStringLiteral("записано"))) << outcome.toStdString(); // no success logged
+    EXPECT_EQ(TestDir::read(path), QByteArray("old"));
+}
+
+TEST_P(JournalTabs, TheTabFindsAScannedCodeAndCopiesItWhole) {
+    Desk d(*place);
+    d.scanAndPrint(kBarcodeA);
+    d.scanAndPrint(kBarcodeA);
+    journal::JournalTab tab([&] { return d.panel.get(); }, d.dialogs);
+    tab.resize(900, 500);
+    tab.show();
+    ASSERT_EQ(d.panel->model().rowCount(), 2); // read when first shown: today's codes
+    QString scanned = code(1);
+    scanned.remove(kGs);
+    tab.findField()->setText(scanned);
+    tab.findCode();
+    ASSERT_TRUE(tab.view()->currentIndex().isValid());
+    EXPECT_EQ(tab.view()->currentIndex().row(), 1);
+    EXPECT_EQ(tab.selectedCodes(), code(1)); // as printed, separators and all
+    EXPECT_TRUE(tab.findField()->text().isEmpty());
+    EXPECT_EQ(tab.view()->model()->data(tab.view()->model()->index(1, JournalModel::Code), Qt::ToolTipRole).toString(),
+              QString(code(1)).replace(kGs, QStringLiteral("<GS>")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, JournalTabs, ::testing::Values(Kind::Sqlite, Kind::Pg),
                          [](const auto& info) { return info.param == Kind::Sqlite ? "Sqlite" : "Postgres"; });
 
 TEST(JournalCodes, ASameCodeIsTheWholeCodeOrItsFirstFields) {
@@ -465,4 +520,67 @@ TEST(JournalCodes, ASameCodeIsTheWholeCodeOrItsFirstFields) {
     EXPECT_TRUE(isSameCode(bare, bare.left(37)));
     EXPECT_FALSE(isSameCode(bare, bare.left(40)));
     EXPECT_EQ(cleanScannedCode(QStringLiteral("]d2") + kGs + c + QStringLiteral("\r\n")), c);
+}
+
+TEST(JournalOld, AJournalWrittenBeforeClaimsIsReadAndGetsItsIndexes) {
+    TestDir dir;
+    const QString path = dir.path(QStringLiteral("table_prints.sqlite"));
+    {
+        // The first journal: finished prints only, no states, copies or runs.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray sql = "CREATE TABLE prints (id INTEGER PRIMARY KEY, code TEXT NOT NULL, label TEXT NOT NULL,"
+                               " row INTEGER NOT NULL, printed_at TEXT NOT NULL);"
+                               "CREATE INDEX prints_code ON prints(code);"
+                               "INSERT INTO prints(code, label, row, printed_at) VALUES('" +
+                               code(1).replace(QLatin1Char('\''), QStringLiteral("''")).toUtf8() + "', 'КИЗ', 1, '" +
+                               kYesterday.toString(Qt::ISODateWithMs).toUtf8() + "');";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    SqlitePrintJournal j(path);
+    const std::unique_ptr<JournalBrowser> b = browseJournal(j, QStringLiteral("стол"));
+    BrowseFilter f;
+    const std::vector<BrowseEntry> all = b->page(f, std::nullopt, 10);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].code, code(1));
+    EXPECT_EQ(all[0].state, EntryState::Printed);
+    EXPECT_EQ(all[0].copies, 1);
+    EXPECT_EQ(all[0].firstPrint, kYesterday);
+    EXPECT_EQ(all[0].desk, QStringLiteral("стол"));
+    EXPECT_TRUE(b->openClaims().empty());
+    // The station's journal still opens it and upgrades it as before.
+    EXPECT_EQ(j.printCount(code(1)), 1);
+    EXPECT_EQ(j.firstPrint(code(1)), kYesterday);
+}
+
+TEST(JournalOld, AJournalNotYetMadeShowsNothing) {
+    TestDir dir;
+    SqlitePrintJournal j(dir.path(QStringLiteral("table_prints.sqlite")));
+    const std::unique_ptr<JournalBrowser> b = browseJournal(j, QStringLiteral("стол"));
+    EXPECT_TRUE(b->page({}, std::nullopt, 10).empty());
+    EXPECT_EQ(b->entryOf(code(1)), std::nullopt);
+    EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("table_prints.sqlite")))); // reading made no file
+}
+
+TEST(JournalPg, TheTabReadsAgainAfterTheServerCameBack) {
+    if (PgServer::binDir().isEmpty())
+        GTEST_SKIP() << "PostgreSQL server binaries are not installed (the postgresql package)";
+    ASSERT_TRUE(server && server->running());
+    JournalPlace place(Kind::Pg);
+    Desk d(place);
+    d.scanAndPrint(kBarcodeA);
+    d.panel->apply(JournalPanel::todayFilter());
+    ASSERT_EQ(d.shown(), QStringList({code(1)}));
+    server->stop();
+    try {
+        d.panel->apply(JournalPanel::todayFilter());
+        ADD_FAILURE() << "read without a server";
+    } catch (const platform::AppError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("журнал"))) << e.message().toStdString();
+    }
+    server->start();
+    ASSERT_TRUE(server->running()) << server->error().toStdString();
+    d.panel->apply(JournalPanel::todayFilter());
+    EXPECT_EQ(d.shown(), QStringList({code(1)}));
 }
