@@ -43,11 +43,12 @@ const QString kBarcodeA = QStringLiteral("4601234567890");
 const QString kBarcodeB = QStringLiteral("4609876543210");
 constexpr QChar kGs = QChar(0x1d);
 
-// A light-industry code: 01 + GTIN, 21 + 13-character serial, GS, 91 + key, GS, 92 + 44-character tail.
+// A light-industry code: 01 + GTIN, 21 + 13-character serial, GS, 91 + key, GS, 92 + 44-character tail;
+// with characters that SQL, LIKE patterns and array literals treat apart: ' % _ ".
 QString code(int n, const QString& gtin = QStringLiteral("04601234567890")) {
     return QStringLiteral("01") + gtin + QStringLiteral("21") +
-           QStringLiteral("5Ab'%1").arg(n, 9, 10, QLatin1Char('0')) + kGs + QStringLiteral("91EE06") + kGs +
-           QStringLiteral("92") + QStringLiteral("a+B/c=%1").arg(n, 38, 10, QLatin1Char('0'));
+           QStringLiteral("5%_'%1").arg(n, 9, 10, QLatin1Char('0')) + kGs + QStringLiteral("91EE06") + kGs +
+           QStringLiteral("92") + QStringLiteral("a\"B/c=%1").arg(n, 38, 10, QLatin1Char('0'));
 }
 QString withoutTail(const QString& c) {
     return c.left(31);
@@ -230,7 +231,8 @@ TEST_P(JournalTabs, FiltersShowTheScannedCodesNewestFirst) {
         {"barcode", [](auto& f) { f.text = kBarcodeB; }, {code(5)}},
         // Barcode A is a part of every code of its GTIN, of the table's barcode B too.
         {"barcode in the codes", [](auto& f) { f.text = kBarcodeA; }, {code(5), code(2), code(1)}},
-        {"part of a code", [](auto& f) { f.text = QStringLiteral("5Ab'000000002"); }, {code(2)}},
+        {"part of a code", [](auto& f) { f.text = QStringLiteral("5%_'000000002"); }, {code(2)}},
+        {"a pattern's wildcards are letters", [](auto& f) { f.text = QStringLiteral("5%_'%2"); }, {}},
         {"part of the tail", [](auto& f) { f.text = QStringLiteral("c=00000000000000000000000000000000000005"); },
          {code(5)}},
         {"nothing matches", [](auto& f) { f.text = QStringLiteral("нет такого"); }, {}},
