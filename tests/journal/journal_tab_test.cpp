@@ -488,7 +488,7 @@ TEST_P(JournalTabs, TheTabFindsAScannedCodeAndCopiesItWhole) {
     d.scanAndPrint(kBarcodeA);
     d.scanAndPrint(kBarcodeA);
     journal::JournalTab tab([&] { return d.panel.get(); }, d.dialogs);
-    tab.resize(900, 500);
+    tab.resize(860, 560);
     tab.show();
     ASSERT_EQ(d.panel->model().rowCount(), 2); // read when first shown: today's codes
     QString scanned = code(1);

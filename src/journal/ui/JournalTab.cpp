@@ -74,6 +74,7 @@ JournalTab::JournalTab(PanelSource panel, platform::Dialogs& dialogs, QWidget* p
     QPushButton* save = button(this, "JournalExport", QStringLiteral("Выгрузить…"),
                                QStringLiteral("Записать показанные записи в книгу .xlsx или список кодов .csv"));
     openClaims_ = new QLabel(this);
+    openClaims_->setWordWrap(true);
     openClaims_->setObjectName(QStringLiteral("JournalOpenClaims"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("JournalProgress"));
@@ -94,32 +95,35 @@ JournalTab::JournalTab(PanelSource panel, platform::Dialogs& dialogs, QWidget* p
     view_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(selectedCodes()); });
 
+    for (QDateEdit* d : {from_, to_})
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     auto* filters = new QHBoxLayout;
     filters->addWidget(caption(this, QStringLiteral("С"), from_));
     filters->addWidget(from_);
     filters->addWidget(caption(this, QStringLiteral("по"), to_));
     filters->addWidget(to_);
-    filters->addWidget(caption(this, QStringLiteral("Поиск"), text_));
-    filters->addWidget(text_, 1);
     filters->addWidget(caption(this, QStringLiteral("Состояние"), state_));
     filters->addWidget(state_);
     filters->addWidget(onlyTable_);
+    filters->addStretch(1);
     filters->addWidget(show);
+    auto* search = new QHBoxLayout;
+    search->addWidget(caption(this, QStringLiteral("Поиск"), text_));
+    search->addWidget(text_, 1);
+    search->addWidget(caption(this, QStringLiteral("Код"), find_));
+    search->addWidget(find_, 2);
+    search->addWidget(find);
     auto* actions = new QHBoxLayout;
-    actions->addWidget(caption(this, QStringLiteral("Код"), find_));
-    actions->addWidget(find_, 1);
-    actions->addWidget(find);
     actions->addWidget(confirm);
     actions->addWidget(release);
+    actions->addWidget(openClaims_, 1);
+    actions->addWidget(progress_);
     actions->addWidget(save);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(openClaims_, 1);
-    bottom->addWidget(progress_);
     auto* page = new QVBoxLayout(this);
     page->addLayout(filters);
-    page->addLayout(actions);
+    page->addLayout(search);
     page->addWidget(view_, 1);
-    page->addLayout(bottom);
+    page->addLayout(actions);
 
     const auto guarded = [this](void (JournalTab::*step)()) {
         return [this, step] { platform::runGuarded(dialogs_, [this, step] { (this->*step)(); }); };
@@ -137,8 +141,9 @@ JournalPanel* JournalTab::panel() {
     if (!panel_) {
         panel_ = source_();
         view_->setModel(&panel_->model());
-        view_->setColumnWidth(JournalModel::Code, 260);
-        view_->setColumnWidth(JournalModel::FirstPrint, 140);
+        const int widths[JournalModel::kColumns] = {225, 105, 80, 135, 75, 50, 70, 90};
+        for (int c = 0; c < JournalModel::kColumns; ++c)
+            view_->setColumnWidth(c, widths[c]);
     }
     return panel_;
 }
@@ -173,7 +178,7 @@ void JournalTab::showFilter() {
 
 void JournalTab::showOpenClaims() {
     const size_t n = panel()->openClaimCount();
-    openClaims_->setText(n ? QStringLiteral("Кодов без исхода в журнале: %1 (состояние «без исхода», любые даты)")
+    openClaims_->setText(n ? QStringLiteral("Кодов без исхода в журнале: %1")
                                  .arg(n)
                            : QString());
 }
