@@ -91,12 +91,33 @@ int JournalPanel::find(const QString& input) {
     return row;
 }
 
+void JournalPanel::showOpenClaims() {
+    Filter f;
+    f.state = EntryState::Unfinished;
+    for (const print::OpenClaim& c : s_.browser->openClaims()) {
+        const QDate day = c.at.toLocalTime().date();
+        if (!f.from.isValid() || day < f.from)
+            f.from = day;
+        if (!f.to.isValid() || day > f.to)
+            f.to = day;
+    }
+    if (!f.from.isValid())
+        f.from = f.to = QDate::currentDate();
+    apply(f);
+}
+
 const BrowseEntry* JournalPanel::settleable(int row) {
     if (row < 0 || row >= model_.rowCount())
         return nullptr;
     const BrowseEntry& e = model_.entry(row);
     if (e.openClaim <= 0) {
-        s_.dialogs->message(QStringLiteral("У кода %1 нет печати без исхода").arg(JournalModel::shortCode(e.code)));
+        // A claim still open at its own desk (printing, or that desk has not started again since
+        // it stopped) is settled there: it may yet be confirmed.
+        s_.dialogs->message(e.state == EntryState::Unfinished
+                                ? QStringLiteral("Код %1 занят столом %2: его печать ещё идёт, или стол не "
+                                                 "запускался после сбоя. Исход станет известен на том столе")
+                                      .arg(JournalModel::shortCode(e.code), e.desk)
+                                : QStringLiteral("У кода %1 нет печати без исхода").arg(JournalModel::shortCode(e.code)));
         return nullptr;
     }
     return &e;

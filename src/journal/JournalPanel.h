@@ -53,6 +53,8 @@ class JournalPanel {
 
     // How many claims the whole journal holds without an outcome.
     size_t openClaimCount() { return s_.browser->openClaims().size(); }
+    // Shows every code with a claim without an outcome, whatever its day.
+    void showOpenClaims();
 
     // Writes what the filter shows: a workbook for .xlsx, the codes as printed (one a line) for
     // .csv. Returns how many entries (lines) were written.

@@ -397,7 +397,7 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
     {
         // A run that died while the labels of codes 1 and 2 printed.
         const std::unique_ptr<PrintJournal> died = place->open();
-        died->claim(code(1), QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime().addSecs(-2));
+        died->claim(code(1), QStringLiteral("КИЗ"), 1, 1, kYesterday);
         died->claim(code(2), QStringLiteral("КИЗ"), 2, 1, QDateTime::currentDateTime().addSecs(-1));
     }
     Desk d(*place, 4);
@@ -406,10 +406,17 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
     EXPECT_FALSE(d.table.cell(table::Printed, 1).isEmpty());
     d.dialogs.clear();
     const auto rowOf = [&](int n) {
-        d.panel->apply(JournalPanel::todayFilter());
+        JournalPanel::Filter f = JournalPanel::todayFilter();
+        f.from = kYesterday.date();
+        d.panel->apply(f);
         return d.panel->model().rowOf(code(n));
     };
     ASSERT_EQ(d.browser->openClaims().size(), 2u);
+    // Listed together whatever their days.
+    d.panel->apply(JournalPanel::todayFilter());
+    d.panel->showOpenClaims();
+    EXPECT_EQ(d.shown(), QStringList({code(2), code(1)}));
+    EXPECT_EQ(d.panel->filter().from, kYesterday.date());
     EXPECT_EQ(d.panel->model().entry(rowOf(1)).state, EntryState::Unfinished);
 
     // No: nothing changes.
@@ -441,6 +448,16 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
     EXPECT_FALSE(d.panel->confirm(rowOf(2)));
     EXPECT_TRUE(d.dialogs.texts(QStringLiteral("message")).first().contains(QStringLiteral("нет печати без исхода")));
 
+    // A claim another run still holds (its label is printing) is not settled from here.
+    const std::unique_ptr<PrintJournal> running = place->open();
+    running->claim(code(4), QStringLiteral("КИЗ"), 4, 1, QDateTime::currentDateTime());
+    d.dialogs.clear();
+    EXPECT_EQ(d.panel->model().entry(rowOf(4)).state, EntryState::Unfinished);
+    EXPECT_FALSE(d.panel->release(rowOf(4)));
+    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("message")).first().contains(QStringLiteral("печать ещё идёт")));
+    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("questionDefaultNo")).isEmpty());
+    EXPECT_EQ(d.journal->printCount(code(4)), 1);
+
     // The next scans: the released code prints again, the confirmed one never.
     EXPECT_EQ(d.scanAndPrint(kBarcodeA), 1);
     EXPECT_EQ(d.scanAndPrint(kBarcodeA), 3);
@@ -448,7 +465,11 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
     EXPECT_EQ(d.journal->printCount(code(1)), 1);
     EXPECT_EQ(d.journal->printCount(code(2)), 1);
     // Printed again, the code shows as printed; its release stays on record.
-    EXPECT_EQ(d.shownWith([](auto& f) { f.state = EntryState::Released; }), QStringList({code(1)}));
+    EXPECT_EQ(d.shownWith([&](auto& f) {
+        f.from = kYesterday.date();
+        f.state = EntryState::Released;
+    }),
+              QStringList({code(1)}));
     EXPECT_EQ(d.shownWith([](auto& f) { f.state = EntryState::Printed; }), QStringList({code(3), code(1), code(2)}));
     EXPECT_EQ(d.browser->entryOf(code(1))->state, EntryState::Printed);
 }

@@ -75,6 +75,9 @@ JournalTab::JournalTab(PanelSource panel, platform::Dialogs& dialogs, QWidget* p
                                QStringLiteral("Записать показанные записи в книгу .xlsx или список кодов .csv"));
     openClaims_ = new QLabel(this);
     openClaims_->setWordWrap(true);
+    listOpen_ = button(this, "JournalListOpen", QStringLiteral("Показать"),
+                       QStringLiteral("Показать все коды без исхода, за любые дни"));
+    listOpen_->hide();
     openClaims_->setObjectName(QStringLiteral("JournalOpenClaims"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("JournalProgress"));
@@ -117,6 +120,7 @@ JournalTab::JournalTab(PanelSource panel, platform::Dialogs& dialogs, QWidget* p
     actions->addWidget(confirm);
     actions->addWidget(release);
     actions->addWidget(openClaims_, 1);
+    actions->addWidget(listOpen_);
     actions->addWidget(progress_);
     actions->addWidget(save);
     auto* page = new QVBoxLayout(this);
@@ -135,6 +139,7 @@ JournalTab::JournalTab(PanelSource panel, platform::Dialogs& dialogs, QWidget* p
     connect(confirm, &QPushButton::clicked, this, guarded(&JournalTab::confirmClaim));
     connect(release, &QPushButton::clicked, this, guarded(&JournalTab::releaseClaim));
     connect(save, &QPushButton::clicked, this, guarded(&JournalTab::exportEntries));
+    connect(listOpen_, &QPushButton::clicked, this, guarded(&JournalTab::listOpenClaims));
 }
 
 JournalPanel* JournalTab::panel() {
@@ -178,9 +183,14 @@ void JournalTab::showFilter() {
 
 void JournalTab::showOpenClaims() {
     const size_t n = panel()->openClaimCount();
-    openClaims_->setText(n ? QStringLiteral("Кодов без исхода в журнале: %1")
-                                 .arg(n)
-                           : QString());
+    openClaims_->setText(n ? QStringLiteral("Кодов без исхода в журнале: %1").arg(n) : QString());
+    listOpen_->setVisible(n > 0);
+}
+
+void JournalTab::listOpenClaims() {
+    panel()->showOpenClaims();
+    showFilter();
+    showOpenClaims();
 }
 
 int JournalTab::currentRow() const {

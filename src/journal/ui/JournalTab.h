@@ -33,6 +33,8 @@ class JournalTab : public QWidget {
     void confirmClaim();
     void releaseClaim();
     void exportEntries();
+    // Every code without an outcome, whatever its day.
+    void listOpenClaims();
     // The selected entries' full codes, one a line, as printed: what copying gives.
     QString selectedCodes() const;
 
@@ -59,6 +61,7 @@ class JournalTab : public QWidget {
     QLineEdit* find_;
     QTableView* view_;
     QLabel* openClaims_;
+    QPushButton* listOpen_;
     QProgressBar* progress_;
 };
 
