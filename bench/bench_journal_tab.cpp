@@ -73,7 +73,8 @@ void makePg() {
     pg_conn* c = PQconnectdb(pgUrl.toUtf8().constData());
     const QByteArray end = QByteArray::number(printedAt(kEntries - 1).toMSecsSinceEpoch());
     const QByteArray sql =
-        "INSERT INTO tavrel_codes(code, first_desk) SELECT '0104601234567890215Ab''' || lpad(n::text, 9, '0') ||"
+        "INSERT INTO tavrel_codes(code, first_desk) SELECT '0104601234567890215Ab''' || lpad(n::text, 9, "
+        "'0') ||"
         " chr(29) || '91EE06' || chr(29) || '92a+B/c=' || lpad(n::text, 38, '0'), 'bench'"
         " FROM generate_series(0, 999999) n;"
         "INSERT INTO tavrel_prints(code, label, row_no, copies, printed_at, state, desk, session)"

@@ -71,9 +71,10 @@ int JournalPanel::find(const QString& input) {
     const std::optional<QString> code = print::findJournalCode(journal, input);
     const std::optional<BrowseEntry> entry = code ? journal.entryOf(*code) : std::nullopt;
     if (!entry) {
-        s_.dialogs->message(QStringLiteral("Код %1 журнал печати %2 не печатал ни разу")
-                                .arg(print::cleanScannedCode(input).replace(QChar(0x1d), QStringLiteral("<GS>")),
-                                     journal.where()));
+        s_.dialogs->message(
+            QStringLiteral("Код %1 журнал печати %2 не печатал ни разу")
+                .arg(print::cleanScannedCode(input).replace(QChar(0x1d), QStringLiteral("<GS>")),
+                     journal.where()));
         return -1;
     }
     // An entry outside the dates shown is not read for: the filter turns to its day at once.
@@ -113,11 +114,12 @@ const BrowseEntry* JournalPanel::settleable(int row) {
     if (e.openClaim <= 0) {
         // A claim still open at its own desk (printing, or that desk has not started again since
         // it stopped) is settled there: it may yet be confirmed.
-        s_.dialogs->message(e.state == EntryState::Unfinished
-                                ? QStringLiteral("Код %1 занят столом %2: его печать ещё идёт, или стол не "
-                                                 "запускался после сбоя. Исход станет известен на том столе")
-                                      .arg(JournalModel::shortCode(e.code), e.desk)
-                                : QStringLiteral("У кода %1 нет печати без исхода").arg(JournalModel::shortCode(e.code)));
+        s_.dialogs->message(
+            e.state == EntryState::Unfinished
+                ? QStringLiteral("Код %1 занят столом %2: его печать ещё идёт, или стол не "
+                                 "запускался после сбоя. Исход станет известен на том столе")
+                      .arg(JournalModel::shortCode(e.code), e.desk)
+                : QStringLiteral("У кода %1 нет печати без исхода").arg(JournalModel::shortCode(e.code)));
         return nullptr;
     }
     return &e;
@@ -166,8 +168,8 @@ bool JournalPanel::release(int row) {
     s_.log->write(QStringLiteral("Журнал печати: код %1 без исхода освобождён вручную%2")
                       .arg(JournalModel::shortCode(entry.code),
                            rows.isEmpty() ? QString()
-                                          : QStringLiteral(", отметка о печати снята в строке %1").arg(rows.join(
-                                                QStringLiteral(", ")))));
+                                          : QStringLiteral(", отметка о печати снята в строке %1")
+                                                .arg(rows.join(QStringLiteral(", ")))));
     model_.refresh();
     return true;
 }
@@ -237,7 +239,8 @@ int JournalPanel::exportTo(const QString& path, const Progress& progress) {
                        : QStringLiteral("Журнал печати: %1 записей записано в книгу %2");
     line = line.arg(written).arg(QDir::toNativeSeparators(path));
     if (skipped)
-        line += QStringLiteral("; %1 кодов без исхода не записаны, пока их печать не подтверждена").arg(skipped);
+        line +=
+            QStringLiteral("; %1 кодов без исхода не записаны, пока их печать не подтверждена").arg(skipped);
     s_.log->write(line);
     return written;
 }

@@ -1,9 +1,9 @@
 #include "print/JournalBrowser.h"
+#include "platform/AppError.h"
 #include "print/PgJournalBrowser.h"
 #include "print/PgPrintJournal.h"
 #include "print/SqliteJournalBrowser.h"
 #include "print/SqlitePrintJournal.h"
-#include "platform/AppError.h"
 
 namespace tavrel::print {
 

@@ -19,9 +19,9 @@ enum class EntryState {
 
 // Which entries the tab shows. Every condition holds at once; an empty one holds for all.
 struct BrowseFilter {
-    QDateTime from; // first prints at or after this moment; invalid: no lower bound
-    QDateTime to;   // first prints before this moment; invalid: no upper bound
-    QString text;   // a part of the code...
+    QDateTime from;        // first prints at or after this moment; invalid: no lower bound
+    QDateTime to;          // first prints before this moment; invalid: no upper bound
+    QString text;          // a part of the code...
     QStringList textCodes; // ...or one of these codes (the table's rows whose barcode or article has it)
     std::optional<EntryState> state;
     std::optional<QStringList> onlyCodes; // "only this table's codes"

@@ -108,8 +108,8 @@ void PgJournalBrowser::connect() {
     if (!c || PQstatus(c) != CONNECTION_OK) {
         const QString reason = c ? QString::fromUtf8(PQerrorMessage(c)) : QStringLiteral("нет памяти");
         PQfinish(c);
-        throw platform::AppError(
-            QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3").arg(where_, desk_, reason.trimmed()));
+        throw platform::AppError(QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3")
+                                     .arg(where_, desk_, reason.trimmed()));
     }
     PQsetClientEncoding(c, "UTF8");
     PQsetNoticeProcessor(
@@ -136,9 +136,10 @@ void PgJournalBrowser::prepareSchema() {
             return;
         }
         // A database whose tables are made needs no right to create them.
-        Result made = exec("SELECT to_regclass('tavrel_released') IS NOT NULL AND to_regclass('tavrel_prints_at')"
-                           " IS NOT NULL AND to_regclass('tavrel_prints_code_prefix') IS NOT NULL",
-                           {}, what);
+        Result made =
+            exec("SELECT to_regclass('tavrel_released') IS NOT NULL AND to_regclass('tavrel_prints_at')"
+                 " IS NOT NULL AND to_regclass('tavrel_prints_code_prefix') IS NOT NULL",
+                 {}, what);
         if (made.text(0, 0) != QLatin1String("t"))
             for (const char* sql : kSchema)
                 exec(sql, {}, what);
@@ -164,7 +165,8 @@ PgJournalBrowser::Result PgJournalBrowser::exec(const QByteArray& sql, const std
     std::vector<const char*> values;
     for (const QByteArray& p : params)
         values.push_back(p.constData());
-    Result r(PQexecParams(conn_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    Result r(PQexecParams(conn_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                          nullptr, 0));
     const ExecStatusType status = r.status();
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(what, QString::fromUtf8(PQerrorMessage(conn_)));
@@ -179,7 +181,8 @@ void PgJournalBrowser::fillCodes(const char* table, const QStringList& codes, QS
     exec("BEGIN", {}, what);
     try {
         exec(QByteArray("DELETE FROM ") + table, {}, what);
-        exec(QByteArray("INSERT INTO ") + table + " SELECT DISTINCT unnest($1::text[])", {arrayLiteral(codes)}, what);
+        exec(QByteArray("INSERT INTO ") + table + " SELECT DISTINCT unnest($1::text[])",
+             {arrayLiteral(codes)}, what);
         exec("COMMIT", {}, what);
     } catch (...) {
         PQclear(PQexec(conn_, "ROLLBACK"));
@@ -188,15 +191,16 @@ void PgJournalBrowser::fillCodes(const char* table, const QStringList& codes, QS
     cached = codes;
 }
 
-std::vector<BrowseEntry> PgJournalBrowser::page(const BrowseFilter& filter, const std::optional<PageKey>& after,
-                                                int limit) {
+std::vector<BrowseEntry> PgJournalBrowser::page(const BrowseFilter& filter,
+                                                const std::optional<PageKey>& after, int limit) {
     if (!usable())
         return {};
     return entries(filter, after, limit, {});
 }
 
-std::vector<BrowseEntry> PgJournalBrowser::entries(const BrowseFilter& filter, const std::optional<PageKey>& after,
-                                                   int limit, const QString& exact) {
+std::vector<BrowseEntry> PgJournalBrowser::entries(const BrowseFilter& filter,
+                                                   const std::optional<PageKey>& after, int limit,
+                                                   const QString& exact) {
     const bool byText = !filter.text.isEmpty() || !filter.textCodes.isEmpty();
     if (byText)
         fillCodes("tavrel_want_text", filter.textCodes, textCodes_);
@@ -217,11 +221,13 @@ std::vector<BrowseEntry> PgJournalBrowser::entries(const BrowseFilter& filter, c
             w += QStringLiteral(" AND %1.printed_at < to_timestamp(%2::double precision / 1000)")
                      .arg(t, param(msecs(filter.to)));
         if (after)
-            w += QStringLiteral(" AND (%1.printed_at, %2) < (to_timestamp(0) + %3::bigint * interval '1 microsecond',"
-                                " %4::bigint)")
+            w += QStringLiteral(
+                     " AND (%1.printed_at, %2) < (to_timestamp(0) + %3::bigint * interval '1 microsecond',"
+                     " %4::bigint)")
                      .arg(t, key, param(after->at.toUtf8()), param(QByteArray::number(after->id)));
         if (byText)
-            w += QStringLiteral(" AND (strpos(%1.code, %2) > 0 OR %1.code IN (SELECT code FROM tavrel_want_text))")
+            w += QStringLiteral(
+                     " AND (strpos(%1.code, %2) > 0 OR %1.code IN (SELECT code FROM tavrel_want_text))")
                      .arg(t, param(filter.text.toUtf8()));
         if (filter.onlyCodes)
             w += QStringLiteral(" AND %1.code IN (SELECT code FROM tavrel_want_table)").arg(t);
@@ -234,15 +240,15 @@ std::vector<BrowseEntry> PgJournalBrowser::entries(const BrowseFilter& filter, c
     // Only the branches asked for are built: each numbers its own values.
     QString prints, released;
     if (filter.state != EntryState::Released) {
-        prints = QStringLiteral(
-                     "SELECT (extract(epoch FROM p.printed_at) * 1000000)::bigint, p.id, p.code, p.label, p.row_no,"
-                     " (SELECT count(*) FROM tavrel_prints q WHERE q.code = p.code),"
-                     " (SELECT sum(q.copies) FROM tavrel_prints q WHERE q.code = p.code),"
-                     " coalesce((SELECT min(q.id) FROM tavrel_prints q WHERE q.code = p.code"
-                     " AND q.state = 'unknown'), 0),"
-                     " CASE WHEN %1 THEN 1 ELSE 0 END, p.desk"
-                     " FROM tavrel_prints p WHERE NOT EXISTS (SELECT 1 FROM tavrel_prints q"
-                     " WHERE q.code = p.code AND q.id < p.id)")
+        prints = QStringLiteral("SELECT (extract(epoch FROM p.printed_at) * 1000000)::bigint, p.id, p.code, "
+                                "p.label, p.row_no,"
+                                " (SELECT count(*) FROM tavrel_prints q WHERE q.code = p.code),"
+                                " (SELECT sum(q.copies) FROM tavrel_prints q WHERE q.code = p.code),"
+                                " coalesce((SELECT min(q.id) FROM tavrel_prints q WHERE q.code = p.code"
+                                " AND q.state = 'unknown'), 0),"
+                                " CASE WHEN %1 THEN 1 ELSE 0 END, p.desk"
+                                " FROM tavrel_prints p WHERE NOT EXISTS (SELECT 1 FROM tavrel_prints q"
+                                " WHERE q.code = p.code AND q.id < p.id)")
                      .arg(unfinished) +
                  common(QStringLiteral("p"), QStringLiteral("p.id"));
         if (filter.state == EntryState::Printed)
@@ -252,14 +258,16 @@ std::vector<BrowseEntry> PgJournalBrowser::entries(const BrowseFilter& filter, c
         prints += QStringLiteral(" ORDER BY p.printed_at DESC, p.id DESC LIMIT ") + limitParam;
     }
     if (!filter.state || filter.state == EntryState::Released)
-        released = QStringLiteral("SELECT (extract(epoch FROM r.printed_at) * 1000000)::bigint, -r.id, r.code, r.label,"
-                                  " r.row_no, 1::bigint, r.copies::bigint, 0::bigint, 2, r.desk FROM tavrel_released r"
-                                  " WHERE true") +
+        released = QStringLiteral(
+                       "SELECT (extract(epoch FROM r.printed_at) * 1000000)::bigint, -r.id, r.code, r.label,"
+                       " r.row_no, 1::bigint, r.copies::bigint, 0::bigint, 2, r.desk FROM tavrel_released r"
+                       " WHERE true") +
                    common(QStringLiteral("r"), QStringLiteral("-r.id")) +
                    QStringLiteral(" ORDER BY r.printed_at DESC, r.id ASC LIMIT ") + limitParam;
     QString sql;
     if (!filter.state)
-        sql = QStringLiteral("SELECT * FROM (%1) a UNION ALL SELECT * FROM (%2) b ORDER BY 1 DESC, 2 DESC LIMIT %3")
+        sql = QStringLiteral(
+                  "SELECT * FROM (%1) a UNION ALL SELECT * FROM (%2) b ORDER BY 1 DESC, 2 DESC LIMIT %3")
                   .arg(prints, released, limitParam);
     else
         sql = filter.state == EntryState::Released ? released : prints;
@@ -315,7 +323,8 @@ std::vector<OpenClaim> PgJournalBrowser::openClaims() {
                     {}, QStringLiteral("журнал не читается"));
     std::vector<OpenClaim> out;
     for (int i = 0; i < r.rows(); ++i)
-        out.push_back({r.number(i, 0), r.text(i, 1), fromMicros(r.number(i, 2)), r.text(i, 3), int(r.number(i, 4))});
+        out.push_back(
+            {r.number(i, 0), r.text(i, 1), fromMicros(r.number(i, 2)), r.text(i, 3), int(r.number(i, 4))});
     return out;
 }
 

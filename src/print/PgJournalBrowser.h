@@ -32,8 +32,8 @@ class PgJournalBrowser : public JournalBrowser {
     bool usable(); // connected, and the journal has its tables
     Result exec(const QByteArray& sql, const std::vector<QByteArray>& params, const QString& what);
     void fillCodes(const char* table, const QStringList& codes, QStringList& cached);
-    std::vector<BrowseEntry> entries(const BrowseFilter& filter, const std::optional<PageKey>& after, int limit,
-                                     const QString& exact);
+    std::vector<BrowseEntry> entries(const BrowseFilter& filter, const std::optional<PageKey>& after,
+                                     int limit, const QString& exact);
     [[noreturn]] void fail(const QString& what, const QString& reason);
 
     QString url_;

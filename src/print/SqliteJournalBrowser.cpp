@@ -120,7 +120,8 @@ void SqliteJournalBrowser::fillCodes(const char* table, const QStringList& codes
     try {
         exec(QByteArray("DELETE FROM temp.").append(table).constData(), what);
         Statement st;
-        if (sqlite3_prepare_v2(db_, QByteArray("INSERT OR IGNORE INTO temp.").append(table).append(" VALUES(?1)"),
+        if (sqlite3_prepare_v2(db_,
+                               QByteArray("INSERT OR IGNORE INTO temp.").append(table).append(" VALUES(?1)"),
                                -1, &st.s, nullptr) != SQLITE_OK)
             fail(what);
         for (const QString& c : codes) {
@@ -171,8 +172,8 @@ std::vector<BrowseEntry> SqliteJournalBrowser::select(Query& q) {
     return out;
 }
 
-std::vector<BrowseEntry> SqliteJournalBrowser::page(const BrowseFilter& filter, const std::optional<PageKey>& after,
-                                                    int limit) {
+std::vector<BrowseEntry> SqliteJournalBrowser::page(const BrowseFilter& filter,
+                                                    const std::optional<PageKey>& after, int limit) {
     if (!open())
         return {};
     return entries(filter, after, limit, {});
@@ -210,16 +211,18 @@ std::vector<BrowseEntry> SqliteJournalBrowser::entries(const BrowseFilter& filte
     const QString state = hasColumns_ ? QStringLiteral("q.state") : QStringLiteral("'printed'");
     const QString copies = hasColumns_ ? QStringLiteral("q.copies") : QStringLiteral("1");
     const QString unfinished =
-        QStringLiteral("EXISTS (SELECT 1 FROM prints q WHERE q.code = p.code AND %1 IN ('claimed', 'unknown'))")
+        QStringLiteral(
+            "EXISTS (SELECT 1 FROM prints q WHERE q.code = p.code AND %1 IN ('claimed', 'unknown'))")
             .arg(state);
     // A code's entry is its first print; the later ones are counted in it.
     QString prints =
-        QStringLiteral("SELECT p.printed_at, p.id, p.code, p.label, p.row,"
-                       " (SELECT COUNT(*) FROM prints q WHERE q.code = p.code),"
-                       " (SELECT SUM(%1) FROM prints q WHERE q.code = p.code),"
-                       " (SELECT MIN(q.id) FROM prints q WHERE q.code = p.code AND %2 = 'unknown'),"
-                       " %3, ''"
-                       " FROM prints p WHERE NOT EXISTS (SELECT 1 FROM prints q WHERE q.code = p.code AND q.id < p.id)")
+        QStringLiteral(
+            "SELECT p.printed_at, p.id, p.code, p.label, p.row,"
+            " (SELECT COUNT(*) FROM prints q WHERE q.code = p.code),"
+            " (SELECT SUM(%1) FROM prints q WHERE q.code = p.code),"
+            " (SELECT MIN(q.id) FROM prints q WHERE q.code = p.code AND %2 = 'unknown'),"
+            " %3, ''"
+            " FROM prints p WHERE NOT EXISTS (SELECT 1 FROM prints q WHERE q.code = p.code AND q.id < p.id)")
             .arg(copies, state, unfinished) +
         common(QStringLiteral("p"), QStringLiteral("p.id"));
     if (filter.state == EntryState::Printed)
@@ -228,17 +231,20 @@ std::vector<BrowseEntry> SqliteJournalBrowser::entries(const BrowseFilter& filte
         prints += QStringLiteral(" AND ") + unfinished;
     prints += QStringLiteral(" ORDER BY p.printed_at DESC, p.id DESC LIMIT :limit");
     // A released claim is an entry of its own; its key is negative, apart from the prints' keys.
-    const QString released = QStringLiteral("SELECT r.printed_at, -r.id, r.code, r.label, r.row, 1, r.copies, 0, 2,"
-                                            " r.released_by FROM prints_released r WHERE 1") +
-                             common(QStringLiteral("r"), QStringLiteral("-r.id")) +
-                             QStringLiteral(" ORDER BY r.printed_at DESC, r.id ASC LIMIT :limit");
+    const QString released =
+        QStringLiteral("SELECT r.printed_at, -r.id, r.code, r.label, r.row, 1, r.copies, 0, 2,"
+                       " r.released_by FROM prints_released r WHERE 1") +
+        common(QStringLiteral("r"), QStringLiteral("-r.id")) +
+        QStringLiteral(" ORDER BY r.printed_at DESC, r.id ASC LIMIT :limit");
     Query q;
     if (!filter.state)
-        q.sql = QStringLiteral("SELECT * FROM (%1) UNION ALL SELECT * FROM (%2) ORDER BY 1 DESC, 2 DESC LIMIT :limit")
+        q.sql = QStringLiteral(
+                    "SELECT * FROM (%1) UNION ALL SELECT * FROM (%2) ORDER BY 1 DESC, 2 DESC LIMIT :limit")
                     .arg(prints, released);
     else
         q.sql = filter.state == EntryState::Released ? released : prints;
-    q.texts = {{":from", stamp(filter.from)}, {":to", stamp(filter.to)}, {":text", filter.text}, {":code", exact}};
+    q.texts = {
+        {":from", stamp(filter.from)}, {":to", stamp(filter.to)}, {":text", filter.text}, {":code", exact}};
     q.numbers = {{":limit", limit}};
     if (after) {
         q.texts.push_back({":at", after->at});
@@ -286,13 +292,14 @@ std::vector<OpenClaim> SqliteJournalBrowser::openClaims() {
     if (!open() || !hasColumns_)
         return out;
     Statement st;
-    if (sqlite3_prepare_v2(db_, "SELECT id, code, printed_at, copies FROM prints WHERE state = 'unknown' ORDER BY id",
-                           -1, &st.s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db_, "SELECT id, code, printed_at, copies FROM prints WHERE state = 'unknown' ORDER BY id", -1,
+            &st.s, nullptr) != SQLITE_OK)
         fail(QStringLiteral("журнал не читается"));
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
-        out.push_back({sqlite3_column_int64(st.s, 0), columnText(st.s, 1), fromStamp(columnText(st.s, 2)), desk_,
-                       sqlite3_column_int(st.s, 3)});
+        out.push_back({sqlite3_column_int64(st.s, 0), columnText(st.s, 1), fromStamp(columnText(st.s, 2)),
+                       desk_, sqlite3_column_int(st.s, 3)});
     if (rc != SQLITE_DONE)
         fail(QStringLiteral("журнал не читается"));
     return out;
@@ -302,8 +309,8 @@ void SqliteJournalBrowser::confirmByHand(qint64 claim) {
     if (!open() || !hasColumns_)
         fail(QStringLiteral("нет записи о коде без исхода %1").arg(claim));
     Statement st;
-    if (sqlite3_prepare_v2(db_, "UPDATE prints SET state = 'printed' WHERE id = ?1 AND state = 'unknown'", -1, &st.s,
-                           nullptr) != SQLITE_OK ||
+    if (sqlite3_prepare_v2(db_, "UPDATE prints SET state = 'printed' WHERE id = ?1 AND state = 'unknown'", -1,
+                           &st.s, nullptr) != SQLITE_OK ||
         sqlite3_bind_int64(st.s, 1, claim) != SQLITE_OK || sqlite3_step(st.s) != SQLITE_DONE)
         fail(QStringLiteral("печать кода не подтверждена"));
     if (sqlite3_changes(db_) != 1)
@@ -317,11 +324,12 @@ void SqliteJournalBrowser::releaseByHand(qint64 claim) {
     exec("BEGIN IMMEDIATE", what);
     try {
         Statement keep;
-        if (sqlite3_prepare_v2(db_,
-                               "INSERT INTO prints_released(code, label, row, copies, printed_at, released_at,"
-                               " released_by) SELECT code, label, row, copies, printed_at, ?2, ?3 FROM prints"
-                               " WHERE id = ?1 AND state = 'unknown'",
-                               -1, &keep.s, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(
+                db_,
+                "INSERT INTO prints_released(code, label, row, copies, printed_at, released_at,"
+                " released_by) SELECT code, label, row, copies, printed_at, ?2, ?3 FROM prints"
+                " WHERE id = ?1 AND state = 'unknown'",
+                -1, &keep.s, nullptr) != SQLITE_OK)
             fail(what);
         sqlite3_bind_int64(keep.s, 1, claim);
         bindText(keep.s, 2, stamp(QDateTime::currentDateTime()));

@@ -29,8 +29,8 @@ class SqliteJournalBrowser : public JournalBrowser {
     bool open(); // false while the journal has no file yet
     void exec(const char* sql, const QString& what);
     void fillCodes(const char* table, const QStringList& codes, QStringList& cached);
-    std::vector<BrowseEntry> entries(const BrowseFilter& filter, const std::optional<PageKey>& after, int limit,
-                                     const QString& exact);
+    std::vector<BrowseEntry> entries(const BrowseFilter& filter, const std::optional<PageKey>& after,
+                                     int limit, const QString& exact);
     std::vector<BrowseEntry> select(Query& q);
     [[noreturn]] void fail(const QString& what);
 

@@ -14,9 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableView>
-#include <QTabWidget>
 #include <QStringEncoder>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -436,8 +436,9 @@ TEST(PrintStation, TheJournalTabShowsTodaysScansFromTheDesksJournal) {
     QAbstractItemModel* m = w.TabJournal->view()->model();
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->rowCount(), 1);
-    EXPECT_EQ(m->index(0, tavrel::journal::JournalModel::Code).data(tavrel::journal::JournalModel::kFullCodeRole),
-              kizCode(1));
+    EXPECT_EQ(
+        m->index(0, tavrel::journal::JournalModel::Code).data(tavrel::journal::JournalModel::kFullCodeRole),
+        kizCode(1));
     EXPECT_EQ(m->index(0, tavrel::journal::JournalModel::Barcode).data().toString(), kBarcode);
     EXPECT_EQ(m->index(0, tavrel::journal::JournalModel::Article).data().toString(), QStringLiteral("АРТ-1"));
     EXPECT_TRUE(d.dialogs.shown.empty());

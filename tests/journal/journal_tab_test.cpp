@@ -23,8 +23,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 // Codes in failure messages, their separators visible.
 void PrintTo(const QString& s, std::ostream* os) {
@@ -224,16 +224,21 @@ TEST_P(JournalTabs, FiltersShowTheScannedCodesNewestFirst) {
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"yesterday too", [](auto& f) { f.from = f.from.addDays(-1); }, {foreign, code(5), code(2), code(1), code(3)}},
+        {"yesterday too",
+         [](auto& f) { f.from = f.from.addDays(-1); },
+         {foreign, code(5), code(2), code(1), code(3)}},
         {"yesterday alone", [](auto& f) { f.from = f.to = f.from.addDays(-1); }, {code(3)}},
-        {"no bounds", [](auto& f) { f.from = f.to = QDate(); }, {foreign, code(5), code(2), code(1), code(3)}},
+        {"no bounds",
+         [](auto& f) { f.from = f.to = QDate(); },
+         {foreign, code(5), code(2), code(1), code(3)}},
         {"article", [](auto& f) { f.text = QStringLiteral("АРТ-1"); }, {code(2), code(1)}},
         {"barcode", [](auto& f) { f.text = kBarcodeB; }, {code(5)}},
         // Barcode A is a part of every code of its GTIN, of the table's barcode B too.
         {"barcode in the codes", [](auto& f) { f.text = kBarcodeA; }, {code(5), code(2), code(1)}},
         {"part of a code", [](auto& f) { f.text = QStringLiteral("5%_'000000002"); }, {code(2)}},
         {"a pattern's wildcards are letters", [](auto& f) { f.text = QStringLiteral("5%_'%2"); }, {}},
-        {"part of the tail", [](auto& f) { f.text = QStringLiteral("c=00000000000000000000000000000000000005"); },
+        {"part of the tail",
+         [](auto& f) { f.text = QStringLiteral("c=00000000000000000000000000000000000005"); },
          {code(5)}},
         {"nothing matches", [](auto& f) { f.text = QStringLiteral("нет такого"); }, {}},
         {"this table's codes", [](auto& f) { f.onlyTable = true; }, {code(5), code(2), code(1)}},
@@ -263,7 +268,7 @@ TEST_P(JournalTabs, PagesGoOnWithoutLossOrRepeatAcrossPrintsOfOneMoment) {
         ASSERT_GE(m.entry(r - 1).firstPrint, m.entry(r).firstPrint) << r;
     EXPECT_EQ(shown.first(), code(407)); // the latest moment
     EXPECT_EQ(shown[1], code(307));
-    EXPECT_EQ(shown.last(), code(0));             // the first print of the common moment
+    EXPECT_EQ(shown.last(), code(0)); // the first print of the common moment
     EXPECT_EQ(shown[kCodes - 2], code(1));
 }
 
@@ -317,7 +322,8 @@ TEST_P(JournalTabs, FindNamesTheEntryOfAScannedCodeWithOrWithoutItsTail) {
         d.dialogs.clear();
         EXPECT_EQ(d.panel->find(m.input), -1) << m.what;
         ASSERT_EQ(d.dialogs.texts(QStringLiteral("message")).size(), 1) << m.what;
-        EXPECT_TRUE(d.dialogs.texts(QStringLiteral("message")).first().contains(QStringLiteral("не печатал ни разу")))
+        EXPECT_TRUE(
+            d.dialogs.texts(QStringLiteral("message")).first().contains(QStringLiteral("не печатал ни разу")))
             << m.what;
     }
 }
@@ -340,9 +346,11 @@ TEST_P(JournalTabs, ExportWritesTheFilteredEntriesAsAWorkbookAndTheCodesAsPrinte
     const QString csv = place->dir.path(QStringLiteral("коды.csv"));
     EXPECT_EQ(again.panel->exportTo(csv), 2);
     // One code a line as printed, separators kept; the one without an outcome is left out.
-    EXPECT_EQ(TestDir::read(csv), (code(5) + QStringLiteral("\r\n") + code(1) + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_EQ(TestDir::read(csv),
+              (code(5) + QStringLiteral("\r\n") + code(1) + QStringLiteral("\r\n")).toUtf8());
     EXPECT_TRUE(again.log.last().contains(QDir::toNativeSeparators(csv))) << again.log.last().toStdString();
-    EXPECT_TRUE(again.log.last().contains(QStringLiteral("1 кодов без исхода"))) << again.log.last().toStdString();
+    EXPECT_TRUE(again.log.last().contains(QStringLiteral("1 кодов без исхода")))
+        << again.log.last().toStdString();
 
     const QString xlsx = place->dir.path(QStringLiteral("журнал.xlsx"));
     int progressed = 0;
@@ -378,7 +386,8 @@ print(json.dumps({'title': ws.title, 'rows': out, 'format': ws['D2'].number_form
         EXPECT_EQ(read, e.code) << r;
         EXPECT_EQ(cell(r, 1)[1].toString(), m.barcodeOf(e.code)) << r;
         EXPECT_EQ(cell(r, 3)[0].toString(), QStringLiteral("datetime")) << r;
-        EXPECT_EQ(cell(r, 3)[1].toString(), e.firstPrint.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))) << r;
+        EXPECT_EQ(cell(r, 3)[1].toString(), e.firstPrint.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))
+            << r;
         EXPECT_EQ(cell(r, 4)[0].toString(), QStringLiteral("int")) << r;
         EXPECT_EQ(cell(r, 4)[1].toInt(), e.reprints) << r;
         EXPECT_EQ(cell(r, 5)[1].toInt(), e.copies) << r;
@@ -389,7 +398,8 @@ print(json.dumps({'title': ws.title, 'rows': out, 'format': ws['D2'].number_form
     EXPECT_EQ(cell(1, 7)[1].toString(), QStringLiteral("без исхода"));
 
     // A file the program cannot write: the old one stays and the operator reads why.
-    EXPECT_THROW(again.panel->exportTo(place->dir.path(QStringLiteral("нет/такой/папки.csv"))), platform::AppError);
+    EXPECT_THROW(again.panel->exportTo(place->dir.path(QStringLiteral("нет/такой/папки.csv"))),
+                 platform::AppError);
     EXPECT_THROW(again.panel->exportTo(place->dir.path(QStringLiteral("журнал.txt"))), platform::AppError);
 }
 
@@ -432,12 +442,13 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
     EXPECT_TRUE(d.panel->confirm(rowOf(2)));
     EXPECT_EQ(d.dialogs.shown.size(), 2u); // each asked once
     EXPECT_TRUE(d.browser->openClaims().empty());
-    EXPECT_TRUE(d.log.contains(QStringLiteral("Журнал печати: код %1 без исхода освобождён вручную, отметка о "
-                                              "печати снята в строке 1")
-                                   .arg(withoutTail(code(1)))))
-        << d.log.join('\n').toStdString();
     EXPECT_TRUE(
-        d.log.contains(QStringLiteral("Журнал печати: печать кода %1 без исхода подтверждена вручную").arg(withoutTail(code(2)))));
+        d.log.contains(QStringLiteral("Журнал печати: код %1 без исхода освобождён вручную, отметка о "
+                                      "печати снята в строке 1")
+                           .arg(withoutTail(code(1)))))
+        << d.log.join('\n').toStdString();
+    EXPECT_TRUE(d.log.contains(QStringLiteral("Журнал печати: печать кода %1 без исхода подтверждена вручную")
+                                   .arg(withoutTail(code(2)))));
     EXPECT_EQ(d.panel->model().entry(rowOf(1)).state, EntryState::Released);
     EXPECT_EQ(d.panel->model().entry(rowOf(2)).state, EntryState::Printed);
     EXPECT_EQ(d.journal->printCount(code(1)), 0);
@@ -446,7 +457,8 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
     // Settled once: a second try finds nothing to settle.
     d.dialogs.clear();
     EXPECT_FALSE(d.panel->confirm(rowOf(2)));
-    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("message")).first().contains(QStringLiteral("нет печати без исхода")));
+    EXPECT_TRUE(
+        d.dialogs.texts(QStringLiteral("message")).first().contains(QStringLiteral("нет печати без исхода")));
 
     // A claim another run still holds (its label is printing) is not settled from here.
     const std::unique_ptr<PrintJournal> running = place->open();
@@ -454,7 +466,8 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
     d.dialogs.clear();
     EXPECT_EQ(d.panel->model().entry(rowOf(4)).state, EntryState::Unfinished);
     EXPECT_FALSE(d.panel->release(rowOf(4)));
-    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("message")).first().contains(QStringLiteral("печать ещё идёт")));
+    EXPECT_TRUE(
+        d.dialogs.texts(QStringLiteral("message")).first().contains(QStringLiteral("печать ещё идёт")));
     EXPECT_TRUE(d.dialogs.texts(QStringLiteral("questionDefaultNo")).isEmpty());
     EXPECT_EQ(d.journal->printCount(code(4)), 1);
 
@@ -470,7 +483,8 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
         f.state = EntryState::Released;
     }),
               QStringList({code(1)}));
-    EXPECT_EQ(d.shownWith([](auto& f) { f.state = EntryState::Printed; }), QStringList({code(3), code(1), code(2)}));
+    EXPECT_EQ(d.shownWith([](auto& f) { f.state = EntryState::Printed; }),
+              QStringList({code(3), code(1), code(2)}));
     EXPECT_EQ(d.browser->entryOf(code(1))->state, EntryState::Printed);
 }
 
@@ -494,7 +508,8 @@ TEST_P(JournalTabs, AnExportThatCannotBeWrittenWholeLeavesTheOldFile) {
         try {
             child.panel->exportTo(path);
         } catch (const platform::AppError& e) {
-            return QStringLiteral("refused: ") + e.message() + QStringLiteral(" | log: ") + child.log.join('|');
+            return QStringLiteral("refused: ") + e.message() + QStringLiteral(" | log: ") +
+                   child.log.join('|');
         }
         return QStringLiteral("written");
     });
@@ -520,7 +535,10 @@ TEST_P(JournalTabs, TheTabFindsAScannedCodeAndCopiesItWhole) {
     EXPECT_EQ(tab.view()->currentIndex().row(), 1);
     EXPECT_EQ(tab.selectedCodes(), code(1)); // as printed, separators and all
     EXPECT_TRUE(tab.findField()->text().isEmpty());
-    EXPECT_EQ(tab.view()->model()->data(tab.view()->model()->index(1, JournalModel::Code), Qt::ToolTipRole).toString(),
+    EXPECT_EQ(tab.view()
+                  ->model()
+                  ->data(tab.view()->model()->index(1, JournalModel::Code), Qt::ToolTipRole)
+                  .toString(),
               QString(code(1)).replace(kGs, QStringLiteral("<GS>")));
 }
 
@@ -552,12 +570,13 @@ TEST(JournalOld, AJournalWrittenBeforeClaimsIsReadAndGetsItsIndexes) {
         // The first journal: finished prints only, no states, copies or runs.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        const QByteArray sql = "CREATE TABLE prints (id INTEGER PRIMARY KEY, code TEXT NOT NULL, label TEXT NOT NULL,"
-                               " row INTEGER NOT NULL, printed_at TEXT NOT NULL);"
-                               "CREATE INDEX prints_code ON prints(code);"
-                               "INSERT INTO prints(code, label, row, printed_at) VALUES('" +
-                               code(1).replace(QLatin1Char('\''), QStringLiteral("''")).toUtf8() + "', 'КИЗ', 1, '" +
-                               kYesterday.toString(Qt::ISODateWithMs).toUtf8() + "');";
+        const QByteArray sql =
+            "CREATE TABLE prints (id INTEGER PRIMARY KEY, code TEXT NOT NULL, label TEXT NOT NULL,"
+            " row INTEGER NOT NULL, printed_at TEXT NOT NULL);"
+            "CREATE INDEX prints_code ON prints(code);"
+            "INSERT INTO prints(code, label, row, printed_at) VALUES('" +
+            code(1).replace(QLatin1Char('\''), QStringLiteral("''")).toUtf8() + "', 'КИЗ', 1, '" +
+            kYesterday.toString(Qt::ISODateWithMs).toUtf8() + "');";
         ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }

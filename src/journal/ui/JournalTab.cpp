@@ -71,8 +71,9 @@ JournalTab::JournalTab(PanelSource panel, platform::Dialogs& dialogs, QWidget* p
                                   QStringLiteral("Код без исхода: этикетка есть на товаре"));
     QPushButton* release = button(this, "JournalRelease", QStringLiteral("Освободить код"),
                                   QStringLiteral("Код без исхода: этикетки нет ни на одном товаре"));
-    QPushButton* save = button(this, "JournalExport", QStringLiteral("Выгрузить…"),
-                               QStringLiteral("Записать показанные записи в книгу .xlsx или список кодов .csv"));
+    QPushButton* save =
+        button(this, "JournalExport", QStringLiteral("Выгрузить…"),
+               QStringLiteral("Записать показанные записи в книгу .xlsx или список кодов .csv"));
     openClaims_ = new QLabel(this);
     openClaims_->setWordWrap(true);
     listOpen_ = button(this, "JournalListOpen", QStringLiteral("Показать"),
@@ -164,8 +165,8 @@ void JournalTab::showEntries() {
     f.from = from_->date();
     f.to = to_->date();
     f.text = text_->text();
-    static const std::optional<EntryState> states[] = {std::nullopt, EntryState::Printed, EntryState::Unfinished,
-                                                       EntryState::Released};
+    static const std::optional<EntryState> states[] = {std::nullopt, EntryState::Printed,
+                                                       EntryState::Unfinished, EntryState::Released};
     f.state = states[std::max(0, state_->currentIndex())];
     f.onlyTable = onlyTable_->isChecked();
     panel()->apply(f);
@@ -242,7 +243,8 @@ QString JournalTab::selectedCodes() const {
     if (!panel_)
         return {};
     QStringList codes;
-    const QModelIndexList rows = view_->selectionModel() ? view_->selectionModel()->selectedRows() : QModelIndexList();
+    const QModelIndexList rows =
+        view_->selectionModel() ? view_->selectionModel()->selectedRows() : QModelIndexList();
     for (const QModelIndex& i : rows)
         codes << i.data(JournalModel::kFullCodeRole).toString();
     if (codes.isEmpty() && currentRow() >= 0)

@@ -26,7 +26,8 @@ QByteArray columnName(int column) {
 // Days since 30 December 1899 with the time of day as a fraction: how a workbook keeps a time.
 double serialTime(const QDateTime& t) {
     const QDateTime local = t.toLocalTime();
-    return double(QDate(1899, 12, 30).daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    return double(QDate(1899, 12, 30).daysTo(local.date())) +
+           local.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 const char kContentTypes[] =
@@ -104,7 +105,8 @@ void XlsxWriter::addRow(const std::vector<QString>& texts, const std::vector<dou
             break;
         }
         case Kind::Number:
-            sheetData_ += "<c r=\"" + ref + "\"><v>" + QByteArray::number(numbers.at(number++), 'g', 15) + "</v></c>";
+            sheetData_ +=
+                "<c r=\"" + ref + "\"><v>" + QByteArray::number(numbers.at(number++), 'g', 15) + "</v></c>";
             break;
         case Kind::Time: {
             const QDateTime& v = times.at(time++);
@@ -121,8 +123,8 @@ void XlsxWriter::addRow(const std::vector<QString>& texts, const std::vector<dou
 QByteArray XlsxWriter::bytes(const QString& path) const {
     QByteArray cols = "<cols>";
     for (size_t c = 0; c < columns_.size(); ++c)
-        cols += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) + "\" width=\"" +
-                QByteArray::number(columns_[c].width) + "\" customWidth=\"1\"/>";
+        cols += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
+                "\" width=\"" + QByteArray::number(columns_[c].width) + "\" customWidth=\"1\"/>";
     cols += "</cols>";
     const QByteArray sheet =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -137,9 +139,12 @@ QByteArray XlsxWriter::bytes(const QString& path) const {
         R"(<sheets><sheet name=")" +
         xmlText(sheetName_) + R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)";
     const std::pair<const char*, QByteArray> parts[] = {
-        {"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kRootRels},
-        {"xl/workbook.xml", workbook},          {"xl/_rels/workbook.xml.rels", kWorkbookRels},
-        {"xl/styles.xml", kStyles},             {"xl/worksheets/sheet1.xml", sheet},
+        {"[Content_Types].xml", kContentTypes},
+        {"_rels/.rels", kRootRels},
+        {"xl/workbook.xml", workbook},
+        {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+        {"xl/styles.xml", kStyles},
+        {"xl/worksheets/sheet1.xml", sheet},
     };
     // libzip writes a new archive through a scratch file, as it edits one (see ZipArchive).
     QTemporaryDir scratch;
