@@ -88,6 +88,11 @@ int JournalPanel::find(const QString& input) {
         day.from = day.to = entry->firstPrint.toLocalTime().date();
         apply(day);
         row = model_.loadUntil(*entry, kFindReach);
+        if (row < 0) { // a day of more codes than are read to reach one: the code alone
+            day.text = entry->code;
+            apply(day);
+            row = model_.loadUntil(*entry, kFindReach);
+        }
     }
     return row;
 }
