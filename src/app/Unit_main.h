@@ -60,6 +60,14 @@ class QtWindowFactory;
 
 // The one main window: every control with its designed name, the timers, the key filter and the
 // handlers, which stay thin: they call the subsystems and bind their sinks to the widgets.
+namespace tavrel::journal {
+class JournalPanel;
+class JournalTab;
+} // namespace tavrel::journal
+namespace tavrel::print {
+class JournalBrowser;
+}
+
 class Tmainform : public QMainWindow {
     Q_OBJECT
   public:
@@ -279,6 +287,16 @@ class Tmainform : public QMainWindow {
     std::unique_ptr<tavrel::import::ImportView> importView_; // used by import_
     std::unique_ptr<tavrel::import::ImportChain> import_;
     // ---- end of batch import ----
+
+    // ---- The print journal's tab: TmainformJournal.cpp ----
+  public:
+    tavrel::journal::JournalTab* TabJournal = nullptr;
+    tavrel::journal::JournalPanel& journalPanel();
+
+  private:
+    void buildJournalTab();
+    std::unique_ptr<tavrel::print::JournalBrowser> journalBrowser_; // reads the journal station_ uses
+    std::unique_ptr<tavrel::journal::JournalPanel> journalPanel_;
 };
 
 // The window, reachable program-wide as start-up code expects.

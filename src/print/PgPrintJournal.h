@@ -26,6 +26,7 @@ class PgPrintJournal : public PrintJournal {
 
     QString where() const override;
     const QString& desk() const { return desk_; }
+    const QString& url() const { return url_; }
 
     qint64 claim(const QString& code, const QString& label, int row, int copies,
                  const QDateTime& when) override;
