@@ -4,6 +4,10 @@
 # drivers whose printer data a capture backend writes to files (scripts/cups-capture-backend.sh):
 #   tavrel-zpl203  Zebra ZPL driver at 203 dpi      tavrel-zpl300  the same at 300 dpi
 #   tavrel-epl203  Zebra EPL2 driver at 203 dpi
+# and two that do not print, for the tests of refused and failed jobs:
+#   tavrel-reject  a label queue that rejects every job (cupsreject)
+#   tavrel-fail    a label queue whose printer takes each job and fails it (its backend exits
+#                  with an error, scripts/cups-failing-backend.sh; the job is aborted)
 # Safe to run again. Prints where the queues write.
 set -euo pipefail
 QUEUE="${TAVREL_TEST_QUEUE:-tavrel-pdf}"
@@ -62,6 +66,17 @@ add_label_queue() { # queue driver resolution
 add_label_queue tavrel-zpl203 zebra.ppd 203dpi
 add_label_queue tavrel-zpl300 zebra.ppd 300dpi
 add_label_queue tavrel-epl203 zebraep2.ppd 203dpi
+# A queue that refuses jobs: the scheduler answers the submission with its reason.
+add_label_queue tavrel-reject zebra.ppd 203dpi
+$SUDO cupsreject -r "Tavrel test queue: rejects every job" tavrel-reject
+# A queue whose printer fails every job it took; its jobs are aborted, the queue goes on.
+$SUDO install -m 755 -o root "$(dirname "$0")/cups-failing-backend.sh" /usr/lib/cups/backend/tavrel-fail
+if ! lpstat -v tavrel-fail >/dev/null 2>&1 && lpinfo -m 2>/dev/null | grep -q "^drv:///sample.drv/zebra.ppd "; then
+  out="$($SUDO lpadmin -p tavrel-fail -v tavrel-fail:/ -m drv:///sample.drv/zebra.ppd -o Resolution=203dpi \
+    -o printer-error-policy=abort-job -E 2>&1)" || { echo "$out" >&2; exit 1; }
+fi
+$SUDO cupsenable tavrel-fail 2>/dev/null || true
+$SUDO cupsaccept tavrel-fail 2>/dev/null || true
 echo "cups-test-queue: label queues write printer data to $CAPTURE_DIR/<queue>/"
 
 # Where cups-pdf writes: the "Out" setting (with ${HOME} of the submitting user), else its default.

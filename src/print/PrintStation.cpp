@@ -128,6 +128,23 @@ class PrintStation::LabelRun : public report::PrintListener {
         if (claim_ >= 0)
             st_.journal().release(std::exchange(claim_, -1));
     }
+    // The printer stopped or aborted the job after the print system took it: the code stays
+    // counted (the label may be half out), and the operator hears which item lacks its label.
+    std::function<void(const QString&)> whenLost() override {
+        const QString code = st_.s_.table->cell(table::KizCode, row_);
+        const QString what = kind_ == LabelKind::Kiz    ? QStringLiteral("КИЗ (%1)").arg(codeOnRow(code, row_))
+                             : kind_ == LabelKind::Svod ? QStringLiteral("с КИЗ (%1)").arg(codeOnRow(code, row_))
+                                                        : QStringLiteral("стикер (строка %1)").arg(row_);
+        log::OperationLog* log = st_.s_.log;
+        platform::Dialogs* dialogs = st_.s_.dialogs;
+        return [log, dialogs, what, carriesCode = kind_ != LabelKind::Sticker](const QString& why) {
+            log->write(QStringLiteral("Этикетка %1 не вышла: %2").arg(what, why));
+            dialogs->notify(QStringLiteral("Этикетка %1 не вышла: %2.\n%3Проверьте принтер и напечатайте эту "
+                                           "этикетку ещё раз кнопкой печати.")
+                                .arg(what, why,
+                                     carriesCode ? QStringLiteral("Код учтён как напечатанный. ") : QString()));
+        };
+    }
 
   private:
     PrintStation& st_;
