@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -16,8 +17,20 @@ namespace {
 
 QString g_settingsFile;
 
-// The file's own encoding is kept when it is rewritten: a Unicode file stays Unicode.
-enum class FileEncoding { Ansi, Utf16LE, Utf8 };
+// The file's own encoding is kept when it is rewritten: a Unicode file stays Unicode. A file
+// without a byte order mark is UTF-8 when it is wholly valid UTF-8 and holds a character beyond
+// ASCII (what a Linux editor writes; text in the ANSI code page is practically never valid UTF-8),
+// and otherwise in the ANSI code page.
+enum class FileEncoding { Ansi, Utf16LE, Utf8, Utf8WithoutBom };
+
+bool isUtf8BeyondAscii(const QByteArray& raw) {
+    const bool beyondAscii = std::any_of(raw.begin(), raw.end(), [](char c) { return uchar(c) >= 0x80; });
+    if (!beyondAscii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(raw);
+    return !utf8.hasError();
+}
 
 QString decodeFile(const QByteArray& raw, FileEncoding* encoding = nullptr) {
     FileEncoding e = FileEncoding::Ansi;
@@ -28,6 +41,9 @@ QString decodeFile(const QByteArray& raw, FileEncoding* encoding = nullptr) {
     } else if (raw.startsWith("\xEF\xBB\xBF")) {
         e = FileEncoding::Utf8;
         text = QString::fromUtf8(raw.sliced(3));
+    } else if (isUtf8BeyondAscii(raw)) {
+        e = FileEncoding::Utf8WithoutBom;
+        text = QString::fromUtf8(raw);
     } else {
         text = platform::ansi::decode(raw);
     }
@@ -42,6 +58,8 @@ QByteArray encodeFile(const QString& text, FileEncoding encoding) {
         return QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(text);
     case FileEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case FileEncoding::Utf8WithoutBom:
+        return text.toUtf8();
     case FileEncoding::Ansi:
         break;
     }
