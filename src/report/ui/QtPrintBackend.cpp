@@ -1,17 +1,19 @@
 #include "report/ui/QtPrintBackend.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "report/PrinterCalibration.h"
 #include "report/ui/CupsJobWatch.h"
+#include <QBuffer>
 #include <QDir>
 #include <QPageLayout>
-#include <QPdfWriter>
-#include <QTemporaryFile>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 
 namespace tavrel::report {
 
@@ -49,6 +51,32 @@ QPointF offsetOnDevice(const PrinterCalibration& cal, const PrinterRaster& raste
         return QPointF(raster.mmToDotsX(cal.offsetXmm) * dpi / raster.dpiX,
                        raster.mmToDotsY(cal.offsetYmm) * dpi / raster.dpiY);
     return QPointF(cal.offsetXmm * dpi / 25.4, cal.offsetYmm * dpi / 25.4);
+}
+
+// Draws the job's pages into a PDF at the job resolution: each page in its own paper size, moved by
+// the calibration's whole dots.
+void drawJob(QIODevice& out, const PrintJob& job, const PrinterCalibration& calibration, const PrinterRaster& raster,
+             const QString& printerName) {
+    QPdfWriter writer(&out);
+    writer.setResolution(kJobDpi);
+    writer.setTitle(job.title);
+    writer.setPageLayout(layoutFor(*job.pages, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw platform::AppError(QStringLiteral("Не удалось начать печать на принтер «%1»").arg(printerName));
+    const double dpi = writer.resolution();
+    for (int i = 0; i < job.pages->pageCount(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(layoutFor(*job.pages, i));
+            writer.newPage();
+        }
+        painter.save();
+        painter.translate(offsetOnDevice(calibration, raster, dpi));
+        job.pages->paintPage(painter, i, dpi, dpi, raster);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw platform::AppError(QStringLiteral("Ошибка печати на принтер «%1»").arg(printerName));
 }
 
 } // namespace
@@ -96,32 +124,19 @@ PrintResult QtPrintBackend::print(const PrintJob& job) {
     if (printer.copyCount() > 1)
         setCupsOption(options, QStringLiteral("copies"), QString::number(printer.copyCount()));
 
+    // Printed to a file from the dialog: the PDF goes there and no print system is asked.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        drawJob(pdf, job, calibration, raster, printerName);
+        platform::writeFileAtomically(printer.outputFileName(), pdf.data());
+        return PrintResult::Printed;
+    }
     QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/tavrel-job-XXXXXX.pdf"));
     if (!pdf.open())
         throw platform::AppError(QStringLiteral("Не удалось создать файл задания печати на принтер «%1»: %2")
                                      .arg(printerName, pdf.errorString()));
-    {
-        QPdfWriter writer(&pdf);
-        writer.setResolution(kJobDpi);
-        writer.setTitle(job.title);
-        writer.setPageLayout(layoutFor(*job.pages, 0));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw platform::AppError(QStringLiteral("Не удалось начать печать на принтер «%1»").arg(printerName));
-        const double dpi = writer.resolution();
-        for (int i = 0; i < job.pages->pageCount(); ++i) {
-            if (i > 0) {
-                writer.setPageLayout(layoutFor(*job.pages, i));
-                writer.newPage();
-            }
-            painter.save();
-            painter.translate(offsetOnDevice(calibration, raster, dpi));
-            job.pages->paintPage(painter, i, dpi, dpi, raster);
-            painter.restore();
-        }
-        if (!painter.end())
-            throw platform::AppError(QStringLiteral("Ошибка печати на принтер «%1»").arg(printerName));
-    }
+    drawJob(pdf, job, calibration, raster, printerName);
     if (!pdf.flush() || pdf.size() == 0)
         throw platform::AppError(QStringLiteral("Ошибка печати на принтер «%1»: %2").arg(printerName, pdf.errorString()));
     const int jobId = submitCupsJob(printerName, pdf.fileName(), job.title, options);
