@@ -1,5 +1,6 @@
 // Jobs the print system refuses, or that its printer fails after taking them: a queue that
-// rejects every job (cupsreject) and one whose printer fails every job it took.
+// rejects every job (cupsreject), one whose printer fails every job it took and one whose printer
+// stops at each job.
 // scripts/cups-test-queue.sh adds both; without them these tests are skipped.
 #include "RecordingListener.h"
 #include "ReportTestSupport.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -66,23 +68,42 @@ TEST(CupsJobs, AnUnknownQueueAtSubmissionIsAnErrorToo) {
                  AppError);
 }
 
-TEST(CupsJobs, AJobThePrinterFailsAfterTakingItIsToldWithThePrintersReason) {
+TEST(CupsJobs, AJobThePrinterFailsOrStopsAfterTakingItIsToldWithThePrintersReason) {
+    struct Case {
+        const char* queue;
+        const char* told; // how the message begins
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"tavrel-fail", "принтер «tavrel-fail» прервал задание ", "out of paper"},
+        {"tavrel-stop", "принтер «tavrel-stop» остановил задание ", "print head open"},
+    };
     REQUIRE_QUEUE("tavrel-fail");
-    QueueReport r(QStringLiteral("tavrel-fail"));
-    RecordingListener listener;
-    EXPECT_EQ(r.report.print(&listener), PrintResult::Printed); // the scheduler took it
-    EXPECT_EQ(listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("printed")}));
-    EXPECT_EQ(r.backend->jobWatch().following(), 1);
-    QDeadlineTimer deadline(60000);
-    while (listener.lost->isEmpty() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        QThread::msleep(20);
+    REQUIRE_QUEUE("tavrel-stop");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queue);
+        const QString queue = QString::fromLatin1(c.queue);
+        QueueReport r(queue);
+        RecordingListener listener;
+        EXPECT_EQ(r.report.print(&listener), PrintResult::Printed); // the scheduler took it
+        EXPECT_EQ(listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("printed")}));
+        EXPECT_EQ(r.backend->jobWatch().following(), 1);
+        QDeadlineTimer deadline(60000);
+        while (listener.lost->isEmpty() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            QThread::msleep(20);
+        }
+        // A stopped queue is set going again for the next run (its job cancelled first).
+        if (queue == QLatin1String("tavrel-stop")) {
+            QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), queue});
+            QProcess::execute(QStringLiteral("cupsenable"), {queue});
+        }
+        ASSERT_EQ(listener.lost->size(), 1);
+        const QString why = listener.lost->first();
+        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.told))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.reason))) << why.toStdString();
+        EXPECT_EQ(r.backend->jobWatch().following(), 0);
     }
-    ASSERT_EQ(listener.lost->size(), 1);
-    const QString why = listener.lost->first();
-    EXPECT_TRUE(why.startsWith(QStringLiteral("принтер «tavrel-fail» прервал задание "))) << why.toStdString();
-    EXPECT_TRUE(why.contains(QStringLiteral("out of paper"))) << why.toStdString();
-    EXPECT_EQ(r.backend->jobWatch().following(), 0);
 }
 
 TEST(CupsJobs, AJobThatCompletesIsLetGoQuietly) {
