@@ -133,9 +133,9 @@ void PgPrintJournal::connect(bool advise) {
     if (!c || PQstatus(c) != CONNECTION_OK) {
         const QString reason = c ? QString::fromUtf8(PQerrorMessage(c)) : QStringLiteral("нет памяти");
         PQfinish(c);
-        throw platform::AppError(QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3%4")
-                                     .arg(where_, desk_, reason.trimmed(),
-                                          advise ? QStringLiteral(". ") + kAdvice : QString()));
+        throw platform::AppError(
+            QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3%4")
+                .arg(where_, desk_, reason.trimmed(), advise ? QStringLiteral(". ") + kAdvice : QString()));
     }
     PQsetClientEncoding(c, "UTF8");
     // The server's notices ("already exists, skipping") are not the operator's business.
@@ -196,8 +196,8 @@ PgPrintJournal::Result PgPrintJournal::exec(const char* sql, const std::vector<Q
 }
 
 PgPrintJournal::Result PgPrintJournal::execPrepared(const char* name, const char* sql,
-                                                    const std::vector<QByteArray>& params, const QString& what,
-                                                    bool advise) {
+                                                    const std::vector<QByteArray>& params,
+                                                    const QString& what, bool advise) {
     const QByteArray key(name);
     if (!prepared_.contains(key)) {
         Result p(PQprepare(conn_, name, sql, int(params.size()), nullptr));
@@ -263,8 +263,8 @@ std::optional<qint64> PgPrintJournal::claimIn(const QString& code, const QString
             "INSERT INTO tavrel_prints(code, label, row_no, copies, printed_at, state, desk, session)"
             " VALUES ($1, $2, $3::integer, $4::integer, to_timestamp($5::double precision / 1000),"
             " 'claimed', $6, $7) RETURNING id",
-            {c, label.toUtf8(), QByteArray::number(row), QByteArray::number(copies), msecs(when), desk_.toUtf8(),
-             session_},
+            {c, label.toUtf8(), QByteArray::number(row), QByteArray::number(copies), msecs(when),
+             desk_.toUtf8(), session_},
             what);
         const qint64 claim = id.number(0, 0);
         // A commit whose answer is lost leaves the claim in place: it counts as printed, the safe side.
@@ -294,7 +294,8 @@ void PgPrintJournal::confirm(qint64 claim) {
     const QString what = QStringLiteral("печать кода не подтверждена");
     const auto update = [&] {
         connect(false);
-        return execPrepared("tavrel_confirm", "UPDATE tavrel_prints SET state = 'printed' WHERE id = $1::bigint",
+        return execPrepared("tavrel_confirm",
+                            "UPDATE tavrel_prints SET state = 'printed' WHERE id = $1::bigint",
                             {QByteArray::number(claim)}, what, false);
     };
     // Tried once more on a new connection when the old one broke (the server restarted while the
@@ -330,8 +331,8 @@ QHash<QString, QDateTime> PgPrintJournal::firstPrints() {
 }
 
 int PgPrintJournal::printCount(const QString& code) {
-    Result r = read("tavrel_print_count", "SELECT count(*) FROM tavrel_prints WHERE code = $1", {code.toUtf8()},
-                    QStringLiteral("журнал не читается"));
+    Result r = read("tavrel_print_count", "SELECT count(*) FROM tavrel_prints WHERE code = $1",
+                    {code.toUtf8()}, QStringLiteral("журнал не читается"));
     return int(r.number(0, 0));
 }
 
@@ -347,8 +348,7 @@ std::optional<QDateTime> PgPrintJournal::firstPrint(const QString& code) {
 
 QString PgPrintJournal::holderOf(const QString& code) {
     Result r = read("tavrel_holder", "SELECT desk FROM tavrel_prints WHERE code = $1 ORDER BY id LIMIT 1",
-                    {code.toUtf8()},
-                    QStringLiteral("журнал не читается"));
+                    {code.toUtf8()}, QStringLiteral("журнал не читается"));
     return r.rows() == 0 ? QString() : r.text(0, 0);
 }
 

@@ -50,7 +50,8 @@ class PgPrintJournal : public PrintJournal {
     // A statement of a scan's path, prepared once per connection under `name`.
     Result execPrepared(const char* name, const char* sql, const std::vector<QByteArray>& params,
                         const QString& what, bool advise = true);
-    Result read(const char* name, const char* sql, const std::vector<QByteArray>& params, const QString& what);
+    Result read(const char* name, const char* sql, const std::vector<QByteArray>& params,
+                const QString& what);
     void command(const char* sql, const QString& what);
     std::optional<qint64> claimIn(const QString& code, const QString& label, int row, int copies,
                                   const QDateTime& when, std::optional<int> held, QString& holder);

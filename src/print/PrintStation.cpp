@@ -1,7 +1,7 @@
 #include "print/PrintStation.h"
 #include "log/OperationLog.h"
-#include "platform/Dialogs.h"
 #include "platform/AppError.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
 #include "print/LabelSteps.h"
 #include "print/SqlitePrintJournal.h"
@@ -132,17 +132,19 @@ class PrintStation::LabelRun : public report::PrintListener {
     // counted (the label may be half out), and the operator hears which item lacks its label.
     std::function<void(const QString&)> whenLost() override {
         const QString code = st_.s_.table->cell(table::KizCode, row_);
-        const QString what = kind_ == LabelKind::Kiz    ? QStringLiteral("КИЗ (%1)").arg(codeOnRow(code, row_))
-                             : kind_ == LabelKind::Svod ? QStringLiteral("с КИЗ (%1)").arg(codeOnRow(code, row_))
-                                                        : QStringLiteral("стикер (строка %1)").arg(row_);
+        const QString what = kind_ == LabelKind::Kiz ? QStringLiteral("КИЗ (%1)").arg(codeOnRow(code, row_))
+                             : kind_ == LabelKind::Svod
+                                 ? QStringLiteral("с КИЗ (%1)").arg(codeOnRow(code, row_))
+                                 : QStringLiteral("стикер (строка %1)").arg(row_);
         log::OperationLog* log = st_.s_.log;
         platform::Dialogs* dialogs = st_.s_.dialogs;
         return [log, dialogs, what, carriesCode = kind_ != LabelKind::Sticker](const QString& why) {
             log->write(QStringLiteral("Этикетка %1 не вышла: %2").arg(what, why));
-            dialogs->notify(QStringLiteral("Этикетка %1 не вышла: %2.\n%3Проверьте принтер и напечатайте эту "
-                                           "этикетку ещё раз кнопкой печати.")
-                                .arg(what, why,
-                                     carriesCode ? QStringLiteral("Код учтён как напечатанный. ") : QString()));
+            dialogs->notify(
+                QStringLiteral("Этикетка %1 не вышла: %2.\n%3Проверьте принтер и напечатайте эту "
+                               "этикетку ещё раз кнопкой печати.")
+                    .arg(what, why,
+                         carriesCode ? QStringLiteral("Код учтён как напечатанный. ") : QString()));
         };
     }
 
@@ -421,7 +423,8 @@ void PrintStation::markPrintedFromJournal() {
         for (const JournalEntry& e : unfinished) {
             s_.log->write(QStringLiteral("Печать КИЗ (%1) прервалась: код учтён как напечатанный")
                               .arg(codeOnRow(e.code, e.row)));
-            codes << QStringLiteral("%1 (%2, %3)").arg(codeOnRow(e.code, e.row), e.label, e.at.toString(kStamp));
+            codes << QStringLiteral("%1 (%2, %3)")
+                         .arg(codeOnRow(e.code, e.row), e.label, e.at.toString(kStamp));
         }
         s_.dialogs->warning(
             QStringLiteral("Программа прервалась во время печати. Эти КИЗ учтены как напечатанные, "

@@ -70,7 +70,8 @@ sqlite3_stmt* SqlitePrintJournal::prepared(Prepared which, const QString& what) 
     };
     open();
     sqlite3_stmt*& st = prepared_[which];
-    if (!st && sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    if (!st &&
+        sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(std::exchange(st, nullptr));
         fail(what);
     }

@@ -19,7 +19,8 @@ CheckRun checkDesk(const QString& desk) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TAVREL_BINARY_DIR "/src/tavrel"), {QStringLiteral("--check-desk"), QStringLiteral("--desk"), desk});
+    p.start(QStringLiteral(TAVREL_BINARY_DIR "/src/tavrel"),
+            {QStringLiteral("--check-desk"), QStringLiteral("--desk"), desk});
     CheckRun run;
     run.finished = p.waitForFinished(30000);
     if (!run.finished) {
@@ -52,10 +53,13 @@ TEST(CheckDesk, AMalformedSettingIsPrintedToStandardErrorAndFailsTheCheck) {
         const CheckRun run = checkDesk(dir.myDir());
         ASSERT_TRUE(run.finished) << c.what << ": the check hung";
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("Папка рабочего места: "))) << c.what << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Папка рабочего места: ")))
+            << c.what << run.out.toStdString();
         if (*c.onStderr)
-            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.onStderr))) << c.what << "\n" << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.onStderr))) << c.what << "\n"
+                                                                         << run.err.toStdString();
         else
-            EXPECT_FALSE(run.err.contains(QStringLiteral("tavrel: "))) << c.what << "\n" << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains(QStringLiteral("tavrel: "))) << c.what << "\n"
+                                                                       << run.err.toStdString();
     }
 }

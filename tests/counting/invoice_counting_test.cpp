@@ -238,7 +238,8 @@ TEST_F(Counting, AQuantityShownThroughANumberFormatCountsByItsValue) {
         dialogs.clear();
         counting.countBarcode(QString::fromLatin1(c.barcode), options);
         EXPECT_EQ(sheet().valueText(c.row, kCount), c.countAfter);
-        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts(QStringLiteral("message")).join(u'\n').toStdString();
+        EXPECT_TRUE(dialogs.shown.empty())
+            << dialogs.texts(QStringLiteral("message")).join(u'\n').toStdString();
         // Now full: the next scan warns with the quantity's number.
         counting.countBarcode(QString::fromLatin1(c.barcode), options);
         EXPECT_EQ(dialogs.texts(QStringLiteral("message")),

@@ -11,14 +11,14 @@
 #include <QFile>
 #include <QTextStream>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <functional>
-#include <atomic>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <map>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tavrel::platform;
@@ -59,7 +59,7 @@ struct ServerEnvironment : ::testing::Environment {
     do {                                                                                                     \
         ASSERT_TRUE(server && server->running())                                                             \
             << (server ? server->error().toStdString()                                                       \
-                       : "PostgreSQL server binaries are not installed (scripts/setup.sh installs the "    \
+                       : "PostgreSQL server binaries are not installed (scripts/setup.sh installs the "      \
                          "postgresql package)");                                                             \
     } while (false)
 
@@ -89,9 +89,10 @@ struct RawSql {
 void advanceServerClock(const QString& url, std::chrono::seconds by) {
     RawSql sql(url);
     const QByteArray secs = QByteArray::number(qint64(by.count()));
-    sql.value("UPDATE tavrel_prints SET claimed_at = claimed_at - make_interval(secs => $1::double precision),"
-              " printed_at = printed_at - make_interval(secs => $1::double precision)",
-              {secs});
+    sql.value(
+        "UPDATE tavrel_prints SET claimed_at = claimed_at - make_interval(secs => $1::double precision),"
+        " printed_at = printed_at - make_interval(secs => $1::double precision)",
+        {secs});
     sql.value("UPDATE tavrel_codes SET first_at = first_at - make_interval(secs => $1::double precision)",
               {secs});
 }

@@ -225,6 +225,7 @@ TEST(AtomicWrite, ARefusedRenameIsAFailedWriteAndLeavesNoTemporaryFile) {
         EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
     }
     EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("table.db")});
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("table.db")});
 }

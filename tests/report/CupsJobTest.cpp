@@ -53,7 +53,8 @@ TEST(CupsJobs, AJobTheQueueRejectsIsAnErrorWithTheSchedulersReasonAndNotAPrint) 
         r.report.print(&listener);
         ADD_FAILURE() << "a rejected job counted as printed";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Принтер «tavrel-reject» не принял задание печати: ")))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Принтер «tavrel-reject» не принял задание печати: ")))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("not accepting jobs"))) << e.message().toStdString();
     }

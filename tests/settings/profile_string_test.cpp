@@ -198,7 +198,8 @@ TEST(ProfileString, AFileInUtf8OrInTheCodePageIsReadAndWrittenBackInItsOwnEncodi
         const QString ini = dir.path("tavrel.ini");
         ASSERT_TRUE(TestDir::write(ini, c.before));
         EXPECT_EQ(readProfileString(ini, "Journal", "desk", ""), QStringLiteral("Стол 2")) << c.what;
-        EXPECT_EQ(ProfileSnapshot::read(ini).value("Journal", "desk", ""), QStringLiteral("Стол 2")) << c.what;
+        EXPECT_EQ(ProfileSnapshot::read(ini).value("Journal", "desk", ""), QStringLiteral("Стол 2"))
+            << c.what;
         EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""),
                   c.before.startsWith("; \xED") ? QStringLiteral("C:\\КИЗ") : QStringLiteral("/склад/КИЗ"))
             << c.what;

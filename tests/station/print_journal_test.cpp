@@ -122,12 +122,16 @@ class SyncCounter {
         static int write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
             return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
         }
-        static int truncate(sqlite3_file* f, sqlite3_int64 n) { return realOf(f)->pMethods->xTruncate(realOf(f), n); }
+        static int truncate(sqlite3_file* f, sqlite3_int64 n) {
+            return realOf(f)->pMethods->xTruncate(realOf(f), n);
+        }
         static int sync(sqlite3_file* f, int flags) {
             ++syncs_;
             return realOf(f)->pMethods->xSync(realOf(f), flags);
         }
-        static int fileSize(sqlite3_file* f, sqlite3_int64* n) { return realOf(f)->pMethods->xFileSize(realOf(f), n); }
+        static int fileSize(sqlite3_file* f, sqlite3_int64* n) {
+            return realOf(f)->pMethods->xFileSize(realOf(f), n);
+        }
         static int lock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
         static int unlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
         static int reserved(sqlite3_file* f, int* r) {
@@ -145,7 +149,9 @@ class SyncCounter {
             return realOf(f)->pMethods->xShmLock(realOf(f), o, n, flags);
         }
         static void shmBarrier(sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); }
-        static int shmUnmap(sqlite3_file* f, int del) { return realOf(f)->pMethods->xShmUnmap(realOf(f), del); }
+        static int shmUnmap(sqlite3_file* f, int del) {
+            return realOf(f)->pMethods->xShmUnmap(realOf(f), del);
+        }
         static int fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
             return realOf(f)->pMethods->xFetch(realOf(f), o, n, p);
         }
@@ -195,7 +201,9 @@ TEST(PrintJournal, EveryClaimIsOnTheDiskWhenItReturnsAlsoAfterAnOutcomeWasWritte
         return SyncCounter::syncs() - before;
     };
     qint64 claim = -1;
-    const auto claimOne = [&] { claim = j.claim(kCode, QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime()); };
+    const auto claimOne = [&] {
+        claim = j.claim(kCode, QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime());
+    };
     EXPECT_GT(syncsOf(claimOne), 0) << "the first claim";
     syncsOf([&] { j.confirm(claim); });
     EXPECT_GT(syncsOf(claimOne), 0) << "a claim after a confirmed print";

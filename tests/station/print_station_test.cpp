@@ -391,8 +391,8 @@ TEST(StationClaims, AProgramKilledWhileTheLabelPrintedLeavesTheCodeTakenAndNamed
     // item.
     EXPECT_TRUE(s.dialogs.texts("warning")[0].contains(QStringLiteral("строка 2, серийный номер 5'Ab000002")))
         << s.dialogs.texts("warning")[0].toStdString();
-    EXPECT_TRUE(s.log.contains(
-        QStringLiteral("Печать КИЗ (строка 2, серийный номер 5'Ab000002) прервалась: код учтён как напечатанный")))
+    EXPECT_TRUE(s.log.contains(QStringLiteral(
+        "Печать КИЗ (строка 2, серийный номер 5'Ab000002) прервалась: код учтён как напечатанный")))
         << s.log.join(u'\n').toStdString();
     // Told once: the next load is quiet.
     s.restart().markPrintedFromJournal();

@@ -54,7 +54,8 @@ struct CupsDesk {
     WorkingTable table;
     LabelVariables vars;
     NoUi ui;
-    std::shared_ptr<tavrel::report::QtPrintBackend> backend = std::make_shared<tavrel::report::QtPrintBackend>();
+    std::shared_ptr<tavrel::report::QtPrintBackend> backend =
+        std::make_shared<tavrel::report::QtPrintBackend>();
     std::unique_ptr<ReportLabelEngine> engine;
     CountingView view;
     FakeDialogs dialogs;
@@ -66,7 +67,8 @@ struct CupsDesk {
         for (LabelKind k : {LabelKind::Kiz, LabelKind::Sticker, LabelKind::Svod}) {
             const QString name = ReportLabelEngine::templateFileName(k);
             QByteArray bytes = TestDir::read(templatePath(name));
-            bytes.replace("PrintOptions.Printer=\"Default\"", "PrintOptions.Printer=\"" + queue.toUtf8() + "\"");
+            bytes.replace("PrintOptions.Printer=\"Default\"",
+                          "PrintOptions.Printer=\"" + queue.toUtf8() + "\"");
             TestDir::write(dir.path(name), bytes);
         }
         writeKizBmp(dir.path("kiz.bmp"), code(1));
@@ -140,11 +142,13 @@ TEST(StationPrintSystem, AJobThePrinterFailsAfterTakingItNamesTheItemWhoseLabelD
     }
     ASSERT_EQ(d.dialogs.texts("notify").size(), 1);
     const QString text = d.dialogs.texts("notify")[0];
-    EXPECT_TRUE(text.startsWith(QStringLiteral(
-        "Этикетка КИЗ (строка 1, серийный номер 5NkNhZ+D9U001) не вышла: принтер «tavrel-fail» прервал задание ")))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Этикетка КИЗ (строка 1, серийный номер 5NkNhZ+D9U001) не "
+                                               "вышла: принтер «tavrel-fail» прервал задание ")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("out of paper"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("напечатайте эту этикетку ещё раз"))) << text.toStdString();
-    EXPECT_EQ(d.log.filter(QStringLiteral("Этикетка КИЗ (строка 1, серийный номер 5NkNhZ+D9U001) не вышла")).size(), 1)
+    EXPECT_EQ(
+        d.log.filter(QStringLiteral("Этикетка КИЗ (строка 1, серийный номер 5NkNhZ+D9U001) не вышла")).size(),
+        1)
         << d.log.join(u'\n').toStdString();
 }

@@ -19,7 +19,8 @@ QString lastCupsError() {
 
 } // namespace
 
-int submitCupsJob(const QString& queue, const QString& pdfPath, const QString& title, const QStringList& options) {
+int submitCupsJob(const QString& queue, const QString& pdfPath, const QString& title,
+                  const QStringList& options) {
     std::vector<QByteArray> bytes;
     bytes.reserve(size_t(options.size()));
     for (const QString& o : options)
@@ -29,8 +30,9 @@ int submitCupsJob(const QString& queue, const QString& pdfPath, const QString& t
         opts.push_back({bytes[i].data(), bytes[i + 1].data()});
     // CUPS takes the queue without its instance ("queue/instance").
     const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
-    const int id = cupsPrintFile(name.constData(), QFile::encodeName(pdfPath).constData(), title.toUtf8().constData(),
-                                 int(opts.size()), opts.empty() ? nullptr : opts.data());
+    const int id =
+        cupsPrintFile(name.constData(), QFile::encodeName(pdfPath).constData(), title.toUtf8().constData(),
+                      int(opts.size()), opts.empty() ? nullptr : opts.data());
     if (id <= 0)
         throw platform::AppError(
             QStringLiteral("Принтер «%1» не принял задание печати: %2").arg(queue, lastCupsError()));
@@ -88,7 +90,8 @@ void CupsJobWatch::poll() {
     for (auto it = jobs_.begin(); it != jobs_.end();) {
         const State s = stateOf(it->id, it->queue);
         const bool failed = s.state == IPP_JSTATE_STOPPED || s.state == IPP_JSTATE_CANCELED ||
-                            s.state == IPP_JSTATE_ABORTED || (s.printerStopped && s.state != IPP_JSTATE_COMPLETED);
+                            s.state == IPP_JSTATE_ABORTED ||
+                            (s.printerStopped && s.state != IPP_JSTATE_COMPLETED);
         if (failed) {
             const QString what = s.state == IPP_JSTATE_CANCELED  ? QStringLiteral("отменил")
                                  : s.state == IPP_JSTATE_ABORTED ? QStringLiteral("прервал")

@@ -11,7 +11,8 @@ namespace tavrel::report {
 // Submits a print job's PDF to a CUPS queue and says whether the print system accepted it: the
 // job id, or an AppError with the scheduler's reason (a queue that rejects jobs, an unknown
 // queue, no scheduler). `options` are CUPS job options: name, value, name, value, …
-int submitCupsJob(const QString& queue, const QString& pdfPath, const QString& title, const QStringList& options);
+int submitCupsJob(const QString& queue, const QString& pdfPath, const QString& title,
+                  const QStringList& options);
 
 // Follows jobs that CUPS accepted for a short while, on the window's thread: every half second
 // it asks the scheduler for their state, and when the printer stops or aborts one (no paper,
@@ -25,8 +26,8 @@ class CupsJobWatch : public QObject {
 
     // A job's state as the scheduler tells it.
     struct State {
-        int state = 0;        // ipp_jstate_t; 0 when the scheduler could not be asked
-        QString message;      // the printer's or the job's state message
+        int state = 0;   // ipp_jstate_t; 0 when the scheduler could not be asked
+        QString message; // the printer's or the job's state message
         bool printerStopped = false;
     };
     static State stateOf(int jobId, const QString& queue);

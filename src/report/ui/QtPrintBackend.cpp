@@ -55,8 +55,8 @@ QPointF offsetOnDevice(const PrinterCalibration& cal, const PrinterRaster& raste
 
 // Draws the job's pages into a PDF at the job resolution: each page in its own paper size, moved by
 // the calibration's whole dots.
-void drawJob(QIODevice& out, const PrintJob& job, const PrinterCalibration& calibration, const PrinterRaster& raster,
-             const QString& printerName) {
+void drawJob(QIODevice& out, const PrintJob& job, const PrinterCalibration& calibration,
+             const PrinterRaster& raster, const QString& printerName) {
     QPdfWriter writer(&out);
     writer.setResolution(kJobDpi);
     writer.setTitle(job.title);
@@ -138,7 +138,8 @@ PrintResult QtPrintBackend::print(const PrintJob& job) {
                                      .arg(printerName, pdf.errorString()));
     drawJob(pdf, job, calibration, raster, printerName);
     if (!pdf.flush() || pdf.size() == 0)
-        throw platform::AppError(QStringLiteral("Ошибка печати на принтер «%1»: %2").arg(printerName, pdf.errorString()));
+        throw platform::AppError(
+            QStringLiteral("Ошибка печати на принтер «%1»: %2").arg(printerName, pdf.errorString()));
     const int jobId = submitCupsJob(printerName, pdf.fileName(), job.title, options);
     watch_->follow(jobId, printerName, job.lost);
     return PrintResult::Printed;
