@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace tavrel::settings {
@@ -23,13 +23,46 @@ QString g_settingsFile;
 // and otherwise in the ANSI code page.
 enum class FileEncoding { Ansi, Utf16LE, Utf8, Utf8WithoutBom };
 
-bool isUtf8BeyondAscii(const QByteArray& raw) {
-    const bool beyondAscii = std::any_of(raw.begin(), raw.end(), [](char c) { return uchar(c) >= 0x80; });
-    if (!beyondAscii)
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(raw);
-    return !utf8.hasError();
+bool isUtf8BeyondAscii(QByteArrayView raw) {
+    // Stops at the first byte that cannot be UTF-8: a file in the code page is told at once.
+    bool beyondAscii = false;
+    const auto* p = reinterpret_cast<const uchar*>(raw.data());
+    const auto* const end = p + raw.size();
+    while (p < end) {
+        // ASCII runs, a word at a time: most of a settings file.
+        quint64 word;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
+            p += 8;
+            continue;
+        }
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        beyondAscii = true;
+        int more = 0;
+        char32_t cp = 0, least = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1, cp = c & 0x1F, least = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2, cp = c & 0x0F, least = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3, cp = c & 0x07, least = 0x10000;
+        else
+            return false;
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += more + 1;
+    }
+    return beyondAscii;
 }
 
 QString decodeFile(const QByteArray& raw, FileEncoding* encoding = nullptr) {

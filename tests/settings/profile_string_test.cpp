@@ -220,3 +220,24 @@ TEST(ProfileString, BytesThatAreNotWhollyUtf8AreTheCodePage) {
     writeProfileString(ini, "Journal", "x", "1");
     EXPECT_EQ(TestDir::read(ini), bytes + "x=1\r\n");
 }
+
+// What is not UTF-8 never reads as UTF-8: each of these keeps the file in the code page.
+TEST(ProfileString, OnlyWhollyValidUtf8IsUtf8) {
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"an overlong form of '/'", "v=\xC0\xAF\r\n"},
+        {"a surrogate", "v=\xED\xA0\x80\r\n"},
+        {"beyond U+10FFFF", "v=\xF4\x90\x80\x80\r\n"},
+        {"a sequence cut by the end", "v=\xD0"},
+        {"a lead byte before ASCII", "v=\xD0z\r\n"},
+    };
+    TestDir dir;
+    const QString ini = dir.path("tavrel.ini");
+    for (const auto& [what, bytes] : cases) {
+        ASSERT_TRUE(TestDir::write(ini, "[S]\r\n" + bytes));
+        writeProfileString(ini, "S", "w", "Стол");
+        EXPECT_TRUE(TestDir::read(ini).endsWith("w=\xD1\xF2\xEE\xEB\r\n")) << what; // Windows-1251
+    }
+    // Four-byte characters are UTF-8 too.
+    ASSERT_TRUE(TestDir::write(ini, "[S]\r\nv=\xF0\x9F\x93\xA6\r\n"));
+    EXPECT_EQ(readProfileString(ini, "S", "v", ""), QString::fromUtf8("\xF0\x9F\x93\xA6"));
+}
