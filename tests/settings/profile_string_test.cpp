@@ -224,10 +224,8 @@ TEST(ProfileString, BytesThatAreNotWhollyUtf8AreTheCodePage) {
 // What is not UTF-8 never reads as UTF-8: each of these keeps the file in the code page.
 TEST(ProfileString, OnlyWhollyValidUtf8IsUtf8) {
     const std::pair<const char*, QByteArray> cases[] = {
-        {"an overlong form of '/'", "v=\xC0\xAF\r\n"},
-        {"a surrogate", "v=\xED\xA0\x80\r\n"},
-        {"beyond U+10FFFF", "v=\xF4\x90\x80\x80\r\n"},
-        {"a sequence cut by the end", "v=\xD0"},
+        {"an overlong form of '/'", "v=\xC0\xAF\r\n"}, {"a surrogate", "v=\xED\xA0\x80\r\n"},
+        {"beyond U+10FFFF", "v=\xF4\x90\x80\x80\r\n"}, {"a sequence cut by the end", "v=\xD0"},
         {"a lead byte before ASCII", "v=\xD0z\r\n"},
     };
     TestDir dir;
