@@ -1,6 +1,7 @@
 #include "app/Unit_main.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
+#include "platform/ConsoleDialogs.h"
 #include "platform/DeskFolder.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -67,10 +68,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // The check shows no window and waits for nobody: what would be a box goes to standard error,
+    // and any error fails the check.
+    platform::ConsoleDialogs console;
     Tmainform::Setup setup;
     setup.myDir = desk.path;
     setup.settingsFile = desk.path + settings::settingsFileNameFor(exe.fileName());
-    setup.dialogs = &dialogs;
+    setup.dialogs = command.checkDesk ? static_cast<platform::Dialogs*>(&console) : &dialogs;
     Tmainform window(setup);
     dialogs.setParent(&window);
     // A build or copied folder starts exactly as it always did; elsewhere the log says where.
@@ -87,7 +91,7 @@ int main(int argc, char* argv[]) {
         for (const QString& line : window.Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
             lines << QStringLiteral("Протокол: ") + line;
         std::fputs(qPrintable(lines.join(u'\n') + u'\n'), stdout);
-        return 0;
+        return console.errors() > 0 ? 1 : 0;
     }
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

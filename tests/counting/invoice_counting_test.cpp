@@ -221,6 +221,32 @@ TEST_F(Counting, EachRowOfTheInvoiceCountsAsItsCellsSay) {
     }
 }
 
+// A quantity is its cell's number, not the text its format shows ("3,00", "1 200", "4 шт").
+TEST_F(Counting, AQuantityShownThroughANumberFormatCountsByItsValue) {
+    open(invoicefixtures::formattedQuantities());
+    const struct {
+        const char* barcode;
+        int row;
+        QString countAfter;
+    } cases[] = {
+        {"4601234567890", 3, "3"},
+        {"4601234567891", 4, "1200"},
+        {"4601234567892", 5, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barcode);
+        dialogs.clear();
+        counting.countBarcode(QString::fromLatin1(c.barcode), options);
+        EXPECT_EQ(sheet().valueText(c.row, kCount), c.countAfter);
+        EXPECT_TRUE(dialogs.shown.empty())
+            << dialogs.texts(QStringLiteral("message")).join(u'\n').toStdString();
+        // Now full: the next scan warns with the quantity's number.
+        counting.countBarcode(QString::fromLatin1(c.barcode), options);
+        EXPECT_EQ(dialogs.texts(QStringLiteral("message")),
+                  QStringList{QStringLiteral("Посчитано %1 равно в инвойсе %1").arg(c.countAfter)});
+    }
+}
+
 TEST_F(Counting, CountsUpToTheQuantityThenWarnsAtEveryScan) {
     open();
     QStringList seen;

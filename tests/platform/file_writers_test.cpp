@@ -210,3 +210,22 @@ TEST(AtomicWrite, NamesTheSystemsReasonInRussian) {
                                    .arg(dir.path("missing/table.db")));
     }
 }
+
+// The last step can fail too: a rename refused (here a folder stands where the file should be)
+// is a failed write, with nothing left behind and the folder untouched.
+TEST(AtomicWrite, ARefusedRenameIsAFailedWriteAndLeavesNoTemporaryFile) {
+    TestDir dir;
+    const QString path = dir.path("table.db");
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    try {
+        platform::writeFileAtomically(path, "the new table");
+        ADD_FAILURE() << "a write whose rename failed was reported done";
+    } catch (const platform::FileWriteError& e) {
+        EXPECT_EQ(e.reason(), platform::systemErrorText(EISDIR)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("table.db")});
+}

@@ -387,11 +387,13 @@ TEST(StationClaims, AProgramKilledWhileTheLabelPrintedLeavesTheCodeTakenAndNamed
     EXPECT_EQ(again.searchInTable(kBarcode), 1);      // row 2 is not offered again
     EXPECT_EQ(again.searchInTable(kBarcode), 1);
     ASSERT_EQ(s.dialogs.texts("warning").size(), 1);
-    EXPECT_TRUE(s.dialogs.texts("warning")[0].contains(code(2).mid(3, 13)))
+    // Every code of the product has the same short KIZ: the row and the serial number tell the
+    // item.
+    EXPECT_TRUE(s.dialogs.texts("warning")[0].contains(QStringLiteral("строка 2, серийный номер 5'Ab000002")))
         << s.dialogs.texts("warning")[0].toStdString();
-    EXPECT_TRUE(
-        s.log.contains(QStringLiteral("Печать КИЗ %1 (строка 2) прервалась: код учтён как напечатанный")
-                           .arg(code(2).mid(3, 13))));
+    EXPECT_TRUE(s.log.contains(QStringLiteral(
+        "Печать КИЗ (строка 2, серийный номер 5'Ab000002) прервалась: код учтён как напечатанный")))
+        << s.log.join(u'\n').toStdString();
     // Told once: the next load is quiet.
     s.restart().markPrintedFromJournal();
     EXPECT_EQ(s.dialogs.texts("warning").size(), 1);
