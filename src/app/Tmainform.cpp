@@ -43,8 +43,14 @@ int chosenIndex(const QComboBox* c) {
 
 Tmainform::Tmainform(const Setup& setup, QWidget* parent)
     : QMainWindow(parent), automation_(setup.automation), my_dir_(setup.myDir), dialogs_(setup.dialogs) {
-    if (!automation_)
-        automation_ = std::make_shared<office::embedded::EmbeddedAutomation>();
+    if (!automation_) {
+        office::embedded::EmbeddedServices services;
+        services.notice = [this](const QString& line) {
+            if (log_)
+                log_->write(line);
+        };
+        automation_ = std::make_shared<office::embedded::EmbeddedAutomation>(services);
+    }
     mainform = this;
     setObjectName(QStringLiteral("mainform"));
     settings::setSettingsFilePath(setup.settingsFile);

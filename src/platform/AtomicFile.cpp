@@ -1,8 +1,12 @@
 #include "platform/AtomicFile.h"
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +15,19 @@
 namespace tavrel::platform {
 
 namespace {
+
+const QByteArray kTemporaryTag = ".~tavrel-";
+
+// A short tag of this machine's name, so that a folder shared by desks on several machines does
+// not take one machine's running writer for a dead process of another.
+QByteArray hostTag() {
+    static const QByteArray tag = [] {
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        return QCryptographicHash::hash(QByteArray(name), QCryptographicHash::Md5).toHex().left(8);
+    }();
+    return tag;
+}
 
 // Closes the descriptor and removes the temporary file unless the rename took it.
 class TempFile {
@@ -25,6 +42,7 @@ class TempFile {
             ::unlink(name_.constData());
     }
     char* name() { return name_.data(); }
+    const QByteArray& path() const { return name_; }
     // Closes now, so that the result of close() counts (NFS reports write errors there).
     int close() {
         const int r = ::close(fd);
@@ -57,8 +75,16 @@ mode_t modeFor(const QByteArray& target) {
     return 0666 & ~mask;
 }
 
-[[noreturn]] void fail(const QString& path, int errorNumber) {
-    throw FileWriteError(path, systemErrorText(errorNumber));
+// A file nobody may write is refused before anything is written: the rename would replace it
+// regardless, and root's access() says yes to everything.
+void checkWritable(const QString& path, const QByteArray& target) {
+    struct stat st;
+    if (::stat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throwWriteError(path, EACCES);
+    if (::access(target.constData(), W_OK) != 0)
+        throwWriteError(path, errno);
 }
 
 void writeAll(const QString& path, int fd, QByteArrayView bytes) {
@@ -69,13 +95,59 @@ void writeAll(const QString& path, int fd, QByteArrayView bytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(path, errno);
+            throwWriteError(path, errno);
         }
         if (n == 0)
-            fail(path, ENOSPC); // the system took nothing and said nothing: the disk is full
+            throwWriteError(path, ENOSPC); // the system took nothing and said nothing: the disk is full
         p += n;
         left -= n;
     }
+}
+
+void syncFolderOf(const QByteArray& target) {
+    // The rename is durable only once the folder is synced; the file itself is already whole, so
+    // a folder that cannot be synced (some network shares) is not a failed write.
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Makes the temporary file, lets `fill` write it, then syncs it and renames it over the target.
+void replaceFile(const QString& path, const std::function<void(TempFile&)>& fill, Durability durability) {
+    const QByteArray target = QFile::encodeName(targetOf(path));
+    checkWritable(path, target);
+    TempFile temp(target + kTemporaryTag + QByteArray::number(qint64(::getpid())) + '-' + hostTag() +
+                  "-XXXXXX");
+    temp.fd = ::mkostemp(temp.name(), O_CLOEXEC);
+    if (temp.fd < 0) {
+        temp.renamed = true; // nothing was created, nothing to remove
+        throwWriteError(path, errno);
+    }
+    fill(temp);
+    if (temp.fd < 0) { // the file was replaced by the filler: open what is there now
+        temp.fd = ::open(temp.path().constData(), O_RDWR | O_CLOEXEC);
+        if (temp.fd < 0)
+            throwWriteError(path, errno);
+    }
+    if (::fchmod(temp.fd, modeFor(target)) != 0)
+        throwWriteError(path, errno);
+    if (durability == Durability::Synced && ::fsync(temp.fd) != 0)
+        throwWriteError(path, errno);
+    if (temp.close() != 0)
+        throwWriteError(path, errno);
+    if (::rename(temp.path().constData(), target.constData()) != 0)
+        throwWriteError(path, errno);
+    temp.renamed = true;
+    if (durability == Durability::Synced)
+        syncFolderOf(target);
+    removeStaleTemporaryFiles(QFileInfo(QFile::decodeName(target)).absolutePath());
+}
+
+bool processRuns(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 } // namespace
@@ -83,6 +155,10 @@ void writeAll(const QString& path, int fd, QByteArrayView bytes) {
 FileWriteError::FileWriteError(const QString& path, QString reason)
     : AppError(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), reason)),
       reason_(std::move(reason)) {}
+
+void throwWriteError(const QString& path, int errorNumber) {
+    throw FileWriteError(path, systemErrorText(errorNumber));
+}
 
 QString systemErrorText(int errorNumber) {
     switch (errorNumber) {
@@ -115,6 +191,10 @@ QString systemErrorText(int errorNumber) {
         return QStringLiteral("Файл занят");
     case ELOOP:
         return QStringLiteral("Слишком много символических ссылок");
+    case ENOMEM:
+        return QStringLiteral("Недостаточно памяти");
+    case EXDEV:
+        return QStringLiteral("Файл и его временная копия оказались на разных дисках");
     default:
         break;
     }
@@ -123,30 +203,40 @@ QString systemErrorText(int errorNumber) {
         .arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
-void writeFileAtomically(const QString& path, QByteArrayView bytes) {
-    const QByteArray target = QFile::encodeName(targetOf(path));
-    TempFile temp(target + ".XXXXXX");
-    temp.fd = ::mkostemp(temp.name(), O_CLOEXEC);
-    if (temp.fd < 0) {
-        temp.renamed = true; // nothing was created, nothing to remove
-        fail(path, errno);
+void writeFileAtomically(const QString& path, QByteArrayView bytes, Durability durability) {
+    replaceFile(
+        path, [&](TempFile& temp) { writeAll(path, temp.fd, bytes); }, durability);
+}
+
+void writeFileAtomically(const QString& path, const std::function<void(const QString& temporaryPath)>& fill,
+                         Durability durability) {
+    replaceFile(
+        path,
+        [&](TempFile& temp) {
+            temp.close(); // the filler opens the file itself, or replaces it
+            fill(QFile::decodeName(temp.path()));
+        },
+        durability);
+}
+
+int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds) {
+    static const QRegularExpression ours(QStringLiteral("\\.~tavrel-(\\d+)-([0-9a-f]{8})-"));
+    const QDir dir(folder);
+    const QString thisHost = QString::fromLatin1(hostTag());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int removed = 0;
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral("*.~tavrel-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch m = ours.match(entry.fileName());
+        if (!m.hasMatch() || entry.isSymLink())
+            continue;
+        const bool writerGone = m.captured(2) == thisHost && !processRuns(m.captured(1).toLongLong());
+        const bool old = entry.lastModified().toUTC().secsTo(now) > staleAfterSeconds;
+        if ((writerGone || old) && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
     }
-    if (::fchmod(temp.fd, modeFor(target)) != 0)
-        fail(path, errno);
-    writeAll(path, temp.fd, bytes);
-    if (::fsync(temp.fd) != 0 || temp.close() != 0)
-        fail(path, errno);
-    if (::rename(temp.name(), target.constData()) != 0)
-        fail(path, errno);
-    temp.renamed = true;
-    // The rename is durable only once the folder is synced; the file itself is already whole, so
-    // a folder that cannot be synced (some network shares) is not a failed write.
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    return removed;
 }
 
 } // namespace tavrel::platform

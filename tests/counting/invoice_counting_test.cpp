@@ -180,13 +180,15 @@ TEST_F(Counting, EachRowOfTheInvoiceCountsAsItsCellsSay) {
         {"a blank before the barcode", " 4601234567890", 0, {}, {}, {missing + " 4601234567890"}, false},
         {"an article is not a barcode", "АРТ-101", 0, {}, {}, {missing + "АРТ-101"}, false},
         {"an empty barcode", "", 0, {}, {}, {missing}, false},
-        {"the raised count refused (a formula in the count cell)",
+        // openpyxl saves the formula without its result: the cell reads empty, so the first count
+        // is written there, and the formula refuses it.
+        {"the count refused (a formula without a saved result in the count cell)",
          "4601234567801",
          0,
          {},
-         kColumnFailed,
-         {found + "4601234567801"},
-         true},
+         kSearchFailed,
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

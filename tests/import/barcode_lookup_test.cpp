@@ -39,16 +39,17 @@ TEST(BarcodeLookup, DisplayedTextOfTheBarcodeInTheRowOfTheFirstHit) {
     QStringList barcodes;
     for (int r = 1; r < h.table.rows(); ++r)
         barcodes << h.table.cell(Barcode, r);
-    EXPECT_EQ(barcodes, QStringList({
-                            "4601234567890", // a text cell
-                            "4601234567891", // a number formatted "0"
-                            "4,60123E+12",   // a General number shows so, and so it is taken
-                            "",              // an empty barcode cell empties the column
-                            "1111111111111", // of two rows, the one the search meets first
-                            "2222222222222", // row 1 of the column is searched last
-                            "before",        // not in the report: the row stays as it was
-                            "before",        // the search is case-sensitive
-                        }));
+    EXPECT_EQ(barcodes,
+              QStringList({
+                  "4601234567890", // a text cell
+                  "4601234567891", // a number formatted "0"
+                  "4601234567892", // a General number shows 4,60123E+12; the barcode keeps its digits
+                  "",              // an empty barcode cell empties the column
+                  "1111111111111", // of two rows, the one the search meets first
+                  "2222222222222", // row 1 of the column is searched last
+                  "before",        // not in the report: the row stays as it was
+                  "before",        // the search is case-sensitive
+              }));
     EXPECT_EQ(h.log, QStringList{"Заполнили штрих коды в таблицу из отчета по КИЗ"});
     EXPECT_EQ(h.chain.nom->sheet(1).text(1, 1), QStringLiteral("1")); // the probe cell
     EXPECT_TRUE(h.chain.running());
