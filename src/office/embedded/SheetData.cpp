@@ -324,6 +324,23 @@ void SheetData::setText(int row, int column, const QString& text) {
     e.kind = CellKind::Text;
 }
 
+void SheetData::dropFormulaResults() {
+    for (auto& [number, row] : rows_) {
+        (void)number;
+        for (CellEntry& e : row.cells) {
+            if (!e.formula || e.uncalculated)
+                continue;
+            removeChildren(e.node, "v");
+            e.node.remove_attribute("t");
+            e.kind = CellKind::Empty;
+            e.uncalculated = true;
+            e.number = 0;
+            e.text.clear();
+            e.sharedString = -1;
+        }
+    }
+}
+
 QByteArray SheetData::serialize() const {
     StringWriter writer;
     xml_.doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);

@@ -46,6 +46,9 @@ class SheetData {
     // order where needed and keeping its style. An empty text empties the cell.
     void setNumber(int row, int column, double value);
     void setText(int row, int column, const QString& text);
+    // Drops the saved results of the sheet's formulas, which a change may have made stale: a
+    // reader that keeps saved results (LibreOffice with its default settings) then computes them.
+    void dropFormulaResults();
     QByteArray serialize() const;
 
   private:

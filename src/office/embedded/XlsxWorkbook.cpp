@@ -203,9 +203,15 @@ QByteArray XlsxWorkbook::workbookPartForSave() {
 void XlsxWorkbook::writeTo(const QString& path) {
     checkOpen();
     std::vector<ZipArchive::Entry> entries;
-    for (const SheetInfo& s : sheets_)
-        if (s.loaded && s.loaded->changed())
+    // Totals over the counted cells are computed again when the workbook is opened: Excel by the
+    // workbook's mark, LibreOffice (which keeps saved results of files it wrote itself) because
+    // the changed sheets' formulas carry no saved results.
+    for (const SheetInfo& s : sheets_) {
+        if (s.loaded && s.loaded->changed()) {
+            s.loaded->dropFormulaResults();
             entries.push_back({package_->zip().findPart(s.part), s.loaded->data().serialize()});
+        }
+    }
     if (QByteArray workbook = workbookPartForSave(); !workbook.isEmpty())
         entries.push_back({package_->zip().findPart(workbookPart_), std::move(workbook)});
     QByteArray archive;
