@@ -119,8 +119,7 @@ void syncFolderOf(const QByteArray& target) {
 void replaceFile(const QString& path, const std::function<void(TempFile&)>& fill, Durability durability) {
     const QByteArray target = QFile::encodeName(targetOf(path));
     checkWritable(path, target);
-    TempFile temp(target + kTemporaryTag + QByteArray::number(qint64(::getpid())) + '-' + hostTag() +
-                  "-XXXXXX");
+    TempFile temp(QFile::encodeName(temporaryFilePrefix(QFile::decodeName(target), ::getpid())) + "XXXXXX");
     temp.fd = ::mkostemp(temp.name(), O_CLOEXEC);
     if (temp.fd < 0) {
         temp.renamed = true; // nothing was created, nothing to remove
@@ -217,6 +216,10 @@ void writeFileAtomically(const QString& path, const std::function<void(const QSt
             fill(QFile::decodeName(temp.path()));
         },
         durability);
+}
+
+QString temporaryFilePrefix(const QString& target, qint64 pid) {
+    return target + QString::fromLatin1(kTemporaryTag + QByteArray::number(pid) + '-' + hostTag() + '-');
 }
 
 int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds) {

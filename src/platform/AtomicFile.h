@@ -53,5 +53,8 @@ void writeFileAtomically(const QString& path, const std::function<void(const QSt
 // runs, or older than `staleAfterSeconds` (a write never takes that long, and a process of
 // another machine sharing the folder cannot be asked). Returns how many were removed.
 int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds = 600);
+// The start of the temporary file names a writer with this process id on this machine gives
+// `target` (the rest is random).
+QString temporaryFilePrefix(const QString& target, qint64 pid);
 
 } // namespace tavrel::platform

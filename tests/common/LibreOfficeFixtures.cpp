@@ -71,8 +71,8 @@ struct Lock {
     int fd = -1;
     Lock() {
         QDir().mkpath(kOut);
-        fd = ::open(QFile::encodeName(kOut + QStringLiteral("/.lock")).constData(), O_CREAT | O_RDWR | O_CLOEXEC,
-                    0644);
+        fd = ::open(QFile::encodeName(kOut + QStringLiteral("/.lock")).constData(),
+                    O_CREAT | O_RDWR | O_CLOEXEC, 0644);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
             throw std::runtime_error("cannot lock the LibreOffice fixture folder");
     }
@@ -99,7 +99,8 @@ QString file(const QString& baseName) {
 QStringList shownRows(const QString& xlsxPath) {
     QTemporaryDir out;
     Lock lock;
-    soffice({QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1"), xlsxPath},
+    soffice({QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1"),
+             xlsxPath},
             out.path());
     QFile csv(out.filePath(QFileInfo(xlsxPath).completeBaseName() + QStringLiteral(".csv")));
     if (!csv.open(QIODevice::ReadOnly))

@@ -60,14 +60,8 @@ TEST(LibreOfficeWorkbooks, DatesTimesAndBarcodesReadAsRussianExcelShowsThem) {
         int row, column;
         const char* shown;
     } cases[] = {
-        {2, 1, "01.03.2026"},
-        {3, 1, "31.12.2026"},
-        {2, 2, "4,60123E+12"},
-        {3, 2, "4,60123E+11"},
-        {2, 3, "12:00:00,10"},
-        {3, 3, "08:05:03"},
-        {2, 4, "15.12.2026 08:05"},
-        {3, 4, "01.01.2027 00:00"},
+        {2, 1, "01.03.2026"},  {3, 1, "31.12.2026"}, {2, 2, "4,60123E+12"},      {3, 2, "4,60123E+11"},
+        {2, 3, "12:00:00,10"}, {3, 3, "08:05:03"},   {2, 4, "15.12.2026 08:05"}, {3, 4, "01.01.2027 00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sheet.text(c.row, c.column).toStdString(), c.shown) << c.row << "," << c.column;
@@ -120,7 +114,8 @@ with zipfile.ZipFile(src, 'w', zipfile.ZIP_DEFLATED) as z:
 // recompute on opening. The probe cell U1 lies outside the sheet's extent, which grows to take it.
 TEST(SavedWorkbooks, TotalsRecomputeOnOpeningAndTheSheetsExtentStaysTrue) {
     QTemporaryDir dir;
-    const QString path = copyOf(lofixtures::file(QStringLiteral("invoice")), dir, QStringLiteral("invoice.xlsx"));
+    const QString path =
+        copyOf(lofixtures::file(QStringLiteral("invoice")), dir, QStringLiteral("invoice.xlsx"));
     addSpans(path);
     const auto before = officefixtures::zipEntries(path);
     ASSERT_TRUE(before.value("xl/worksheets/sheet1.xml").contains(R"(<dimension ref="A1:N6"/>)"));
@@ -151,7 +146,8 @@ TEST(SavedWorkbooks, TotalsRecomputeOnOpeningAndTheSheetsExtentStaysTrue) {
     EXPECT_TRUE(rows[0].endsWith(QStringLiteral(";1"))) << rows[0].toStdString();
     EXPECT_EQ(rows[2].section(u';', 13, 13), QStringLiteral("1"));
     EXPECT_EQ(rows[5].section(u';', 10, 10), QStringLiteral("9"));
-    EXPECT_EQ(rows[5].section(u';', 13, 13), QStringLiteral("3")) << "the total of the counts: " << rows[5].toStdString();
+    EXPECT_EQ(rows[5].section(u';', 13, 13), QStringLiteral("3"))
+        << "the total of the counts: " << rows[5].toStdString();
 
     // An already marked workbook is left as it is.
     const QByteArray marked = after.value("xl/workbook.xml");
@@ -188,7 +184,8 @@ wb.save(sys.argv[1])
 }
 
 // What a refused save leaves: the file as it was, no temporary file, the reason in Russian.
-void expectRefused(const QString& message, const QString& path, const QByteArray& old, const QString& reason) {
+void expectRefused(const QString& message, const QString& path, const QByteArray& old,
+                   const QString& reason) {
     EXPECT_EQ(message, QStringLiteral("Не удалось сохранить файл \"%1\": %2").arg(path, reason));
     EXPECT_EQ(readAll(path), old);
     EXPECT_EQ(filesIn(QFileInfo(path).path()), QStringList{QFileInfo(path).fileName()});
@@ -196,7 +193,8 @@ void expectRefused(const QString& message, const QString& path, const QByteArray
 
 TEST(SavedWorkbooks, AReadOnlyFileIsRefusedAndALinkIsWrittenThrough) {
     QTemporaryDir dir;
-    const QString path = copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("r.xlsx"));
+    const QString path =
+        copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("r.xlsx"));
     const QByteArray old = readAll(path);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     XlsxWorkbook book(path);
@@ -209,7 +207,8 @@ TEST(SavedWorkbooks, AReadOnlyFileIsRefusedAndALinkIsWrittenThrough) {
 
     // The shared file behind a link gets the counts; the link stays a link.
     QTemporaryDir shared;
-    const QString target = copyOf(officefixtures::file(QStringLiteral("write.xlsx")), shared, QStringLiteral("общий.xlsx"));
+    const QString target =
+        copyOf(officefixtures::file(QStringLiteral("write.xlsx")), shared, QStringLiteral("общий.xlsx"));
     const QString link = dir.filePath(QStringLiteral("ссылка.xlsx"));
     ASSERT_TRUE(QFile::link(target, link));
     XlsxWorkbook linked(link);
@@ -222,14 +221,16 @@ TEST(SavedWorkbooks, AReadOnlyFileIsRefusedAndALinkIsWrittenThrough) {
 
 TEST(SavedWorkbooks, AFileSizeLimitFailsTheSaveInRussian) {
     QTemporaryDir dir;
-    const QString path = copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("big.xlsx"));
+    const QString path =
+        copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("big.xlsx"));
     const QByteArray old = readAll(path);
     const QString problems = inChildWithFileSizeLimit(rlim_t(old.size() / 2), [&] {
         XlsxWorkbook book(path);
         book.sheet(1).setNumber(2, 2, 7);
         const QString shown = messageOf([&] { book.save(); });
         QStringList out;
-        if (shown != QStringLiteral("Не удалось сохранить файл \"%1\": Файл больше допустимого размера").arg(path))
+        if (shown !=
+            QStringLiteral("Не удалось сохранить файл \"%1\": Файл больше допустимого размера").arg(path))
             out << QStringLiteral("message «%1»").arg(shown);
         if (readAll(path) != old)
             out << QStringLiteral("the file changed");
@@ -247,8 +248,8 @@ struct FullDisk {
     bool mounted = false;
     FullDisk() {
         QDir().mkpath(QFile::decodeName(mountPoint));
-        mounted = geteuid() == 0 &&
-                  mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+        mounted =
+            geteuid() == 0 && mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k,mode=0755") == 0;
     }
     ~FullDisk() {
         if (mounted)
@@ -279,7 +280,8 @@ TEST(SavedWorkbooks, AFullTemporaryFolderDoesNotMatterAndAFullDiskFailsInRussian
     const QByteArray savedTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp.mountPoint);
     QTemporaryDir dir(QStringLiteral("/var/tmp/tavrel-test-XXXXXX"));
-    const QString path = copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("w.xlsx"));
+    const QString path =
+        copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("w.xlsx"));
     const QString shown = messageOf([&] {
         XlsxWorkbook book(path);
         book.sheet(1).setNumber(2, 2, 7);
@@ -312,8 +314,9 @@ TEST(SavedWorkbooks, AFullTemporaryFolderDoesNotMatterAndAFullDiskFailsInRussian
         }
         book.sheet(1).setValue(2, 3, noise);
         const QString message = messageOf([&] { book.save(); });
-        EXPECT_EQ(message,
-                  QStringLiteral("Не удалось сохранить файл \"%1\": Недостаточно места на диске").arg(onFull));
+        EXPECT_EQ(
+            message,
+            QStringLiteral("Не удалось сохранить файл \"%1\": Недостаточно места на диске").arg(onFull));
         EXPECT_EQ(readAll(onFull), old);
         EXPECT_EQ(filesIn(QFile::decodeName(own.mountPoint)),
                   (QStringList{QStringLiteral("filler"), QStringLiteral("полный.xlsx")}));
