@@ -1,5 +1,6 @@
 // The barcodes from a KIZ report written by openpyxl.
 #include "ImportHarness.h"
+#include "LibreOfficeFixtures.h"
 #include "table/Columns.h"
 #include <gtest/gtest.h>
 
@@ -98,4 +99,26 @@ TEST(BarcodeLookup, FailuresEndTheStepKeepingTheRowsDone) {
     EXPECT_EQ(h.table.cell(Barcode, 1), QStringLiteral("before"));
     EXPECT_TRUE(h.log.isEmpty());
     EXPECT_FALSE(h.chain.running());
+}
+
+// LibreOffice's report (from an HTML table) holds its barcodes as General numbers, shown as
+// 4,60123E+12: the table takes all 13 digits, as the operator sees them in LibreOffice.
+TEST(BarcodeLookup, ALibreOfficeReportWithBarcodesAsNumbersGivesAllTheirDigits) {
+    Harness h;
+    h.options.kizReportFile = lofixtures::file(QStringLiteral("report"));
+    ASSERT_TRUE(h.guarded([&] { h.chain.openAllFiles(h.options); }));
+    h.table.reset();
+    h.table.setRows(5);
+    const QStringList codes{"(01)04601234567890(21)LOAAAA", "(01)02000000000015(21)LOCCCC",
+                            "(01)04601234567891(21)LOBBBB", "(01)04601234567890(21)LODDDD"};
+    for (int r = 1; r <= codes.size(); ++r) {
+        h.table.setCell(FullKizText, r, codes[r - 1]);
+        h.table.setCell(Barcode, r, QStringLiteral("before"));
+    }
+    ASSERT_TRUE(h.guarded([&] { h.chain.findNomExcel(h.options); }));
+    QStringList barcodes;
+    for (int r = 1; r < h.table.rows(); ++r)
+        barcodes << h.table.cell(Barcode, r);
+    EXPECT_EQ(barcodes, (QStringList{"4601234567890", "2000000000015", "4601234567891", "before"}));
+    EXPECT_EQ(h.chain.nom->sheet(1).text(2, 1), QStringLiteral("4,60123E+12")); // shown as Excel shows it
 }
