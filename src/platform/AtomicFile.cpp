@@ -115,10 +115,43 @@ void syncFolderOf(const QByteArray& target) {
     }
 }
 
-// Makes the temporary file, lets `fill` write it, then syncs it and renames it over the target.
-void replaceFile(const QString& path, const std::function<void(TempFile&)>& fill, Durability durability) {
-    const QByteArray target = QFile::encodeName(targetOf(path));
-    checkWritable(path, target);
+// Puts `temporary` in place as `target` unless `target` exists. Never replaces a file, even one
+// that appeared a moment ago. Returns false with errno set.
+bool renameNoReplace(const QByteArray& temporary, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system without that kind of rename: a hard link is just as exclusive.
+    if (::link(temporary.constData(), target.constData()) == 0) {
+        ::unlink(temporary.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    // Neither (FAT-like file systems): check, then rename.
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(temporary.constData(), target.constData()) == 0;
+}
+
+enum class Existing { Replace, Keep };
+
+// Makes the temporary file, lets `fill` write it, then syncs it and renames it over the target
+// (or beside it, when an existing target is kept: then false).
+bool replaceFile(const QString& path, const std::function<void(TempFile&)>& fill, Durability durability,
+                 Existing existing = Existing::Replace) {
+    const QByteArray target = QFile::encodeName(existing == Existing::Replace ? targetOf(path) : path);
+    if (existing == Existing::Keep) {
+        struct stat st;
+        if (::lstat(target.constData(), &st) == 0)
+            return false;
+    } else {
+        checkWritable(path, target);
+    }
     TempFile temp(QFile::encodeName(temporaryFilePrefix(QFile::decodeName(target), ::getpid())) + "XXXXXX");
     temp.fd = ::mkostemp(temp.name(), O_CLOEXEC);
     if (temp.fd < 0) {
@@ -137,12 +170,20 @@ void replaceFile(const QString& path, const std::function<void(TempFile&)>& fill
         throwWriteError(path, errno);
     if (temp.close() != 0)
         throwWriteError(path, errno);
-    if (::rename(temp.path().constData(), target.constData()) != 0)
+    if (existing == Existing::Keep) {
+        if (!renameNoReplace(temp.path(), target)) {
+            if (errno == EEXIST)
+                return false;
+            throwWriteError(path, errno);
+        }
+    } else if (::rename(temp.path().constData(), target.constData()) != 0) {
         throwWriteError(path, errno);
+    }
     temp.renamed = true;
     if (durability == Durability::Synced)
         syncFolderOf(target);
     removeStaleTemporaryFiles(QFileInfo(QFile::decodeName(target)).absolutePath());
+    return true;
 }
 
 bool processRuns(qint64 pid) {
@@ -154,6 +195,11 @@ bool processRuns(qint64 pid) {
 FileWriteError::FileWriteError(const QString& path, QString reason)
     : AppError(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), reason)),
       reason_(std::move(reason)) {}
+
+bool writeNewFileAtomically(const QString& path, QByteArrayView bytes) {
+    return replaceFile(
+        path, [&](TempFile& temp) { writeAll(path, temp.fd, bytes); }, Durability::Synced, Existing::Keep);
+}
 
 void throwWriteError(const QString& path, int errorNumber) {
     throw FileWriteError(path, systemErrorText(errorNumber));

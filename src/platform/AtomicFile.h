@@ -44,6 +44,11 @@ void writeFileAtomically(const QString& path, QByteArrayView bytes,
 void writeFileAtomically(const QString& path, const std::function<void(const QString& temporaryPath)>& fill,
                          Durability durability = Durability::Synced);
 
+// Writes a file that does not exist yet the same way, never replacing one: when `path` exists,
+// or appears while it is written (another start of the program was quicker), nothing is written
+// and the result is false.
+bool writeNewFileAtomically(const QString& path, QByteArrayView bytes);
+
 // Throws FileWriteError for `path` with the Russian reason of `errorNumber`.
 [[noreturn]] void throwWriteError(const QString& path, int errorNumber);
 

@@ -273,6 +273,7 @@ struct FullDisk {
 };
 
 TEST(SavedWorkbooks, AFullTemporaryFolderDoesNotMatterAndAFullDiskFailsInRussian) {
+    const QString source = officefixtures::file(QStringLiteral("write.xlsx")); // made before TMPDIR fills
     FullDisk tmp;
     if (!tmp.mounted)
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root)";
@@ -290,7 +291,7 @@ TEST(SavedWorkbooks, AFullTemporaryFolderDoesNotMatterAndAFullDiskFailsInRussian
     qputenv("TMPDIR", savedTmp);
     if (savedTmp.isEmpty())
         qunsetenv("TMPDIR");
-    EXPECT_EQ(shown, QString());
+    EXPECT_EQ(shown, QString()) << shown.toStdString();
     EXPECT_EQ(XlsxWorkbook(path).sheet(1).text(2, 2), QStringLiteral("7"));
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("w.xlsx")});
 
@@ -301,7 +302,7 @@ TEST(SavedWorkbooks, AFullTemporaryFolderDoesNotMatterAndAFullDiskFailsInRussian
         FullDisk own;
         ASSERT_TRUE(own.mounted);
         const QString onFull = own.path(QStringLiteral("полный.xlsx"));
-        ASSERT_TRUE(QFile::copy(officefixtures::file(QStringLiteral("write.xlsx")), onFull));
+        ASSERT_TRUE(QFile::copy(source, onFull));
         QFile::setPermissions(onFull, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray old = readAll(onFull);
         own.fill(roomForTheCopy ? (old.size() / 4096 + 2) * 4096 : 0);
