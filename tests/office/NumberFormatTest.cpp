@@ -74,6 +74,10 @@ TEST(NumberFormat, TextsPerFormat) {
         {"[$-FC19]d mmmm yyyy", 46082, "1 марта 2026"},
         {"[$-FC19]dd mmmm yyyy \"г.\"", 46387, "31 декабря 2026 г."},
         {"d mmm yyyy", 46082, "1 мар 2026"},
+        // The system's long date and time (Excel's "Длинный формат даты", "Время"): Windows' Russian
+        // formats, whatever codes follow.
+        {"[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", 46082, "1 марта 2026 г."},
+        {"[$-F400]h:mm:ss\\ AM/PM", 46082.75, "18:00:00"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.value));

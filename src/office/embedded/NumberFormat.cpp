@@ -60,9 +60,14 @@ void bracketToken(const QString& inner, Section& s) {
         return;
     }
     if (inner.startsWith(QLatin1Char('$'))) {
-        // Russian Excel writes month names in the genitive only under this locale code.
-        if (inner.section(QLatin1Char('-'), 1).compare(QLatin1String("FC19"), Qt::CaseInsensitive) == 0)
-            s.genitiveMonths = true;
+        // Russian Excel writes month names in the genitive only under this locale code; F800 and
+        // F400 stand for the system's long date and time formats.
+        const QString locale = inner.section(QLatin1Char('-'), 1);
+        s.genitiveMonths =
+            s.genitiveMonths || locale.compare(QLatin1String("FC19"), Qt::CaseInsensitive) == 0;
+        s.systemLongDate =
+            s.systemLongDate || locale.compare(QLatin1String("F800"), Qt::CaseInsensitive) == 0;
+        s.systemTime = s.systemTime || locale.compare(QLatin1String("F400"), Qt::CaseInsensitive) == 0;
         const QString symbol = inner.mid(1).section(QLatin1Char('-'), 0, 0);
         if (!symbol.isEmpty())
             s.tokens.push_back({Token::Literal, symbol});
@@ -392,6 +397,15 @@ QString formatDate(const Section& s, double serial, bool date1904) {
     bool twelveHour = false;
     for (const Token& t : s.tokens)
         twelveHour = twelveHour || t.kind == Token::AmPm;
+    // Russian regional settings: long date "d MMMM yyyy г." with the month in the genitive, time
+    // "H:mm:ss".
+    if (s.systemLongDate)
+        return QStringLiteral("%1 %2 %3 г.")
+            .arg(p.day)
+            .arg(QString::fromUtf8(kMonthsGenitive[p.month - 1]))
+            .arg(p.year);
+    if (s.systemTime)
+        return QStringLiteral("%1:%2:%3").arg(p.hour).arg(twoDigits(p.minute), twoDigits(p.second));
     const std::vector<bool> minute = minuteFlags(s);
     const long long totalSeconds = std::llround(p.totalDays * 86400.0);
     QString out;

@@ -44,6 +44,9 @@ class NumberFormat {
         bool hasDigits = false;
         bool isGeneral = false;
         bool genitiveMonths = false; // [$-FC19]: "1 марта" instead of "1 Март"
+        // [$-F800] and [$-F400]: the system's long date and time, whatever the codes after them say.
+        bool systemLongDate = false;
+        bool systemTime = false;
     };
 
   private:
