@@ -13,6 +13,7 @@ PACKAGES=(
   libcups2-dev
   cups cups-bsd cups-common cups-filters ghostscript printer-driver-cups-pdf poppler-utils
   python3 python3-openpyxl python3-docx
+  libreoffice-calc-nogui libreoffice-writer-nogui
   dpkg-dev fakeroot file lintian desktop-file-utils
   alsa-utils
   clang libclang-rt-dev clang-format

@@ -71,6 +71,10 @@ Tmainform::Tmainform(const Setup& setup, QWidget* parent)
         office::embedded::EmbeddedServices services;
         services.windows = officeWindows_.get();
         services.question = officePrompts_.get();
+        services.notice = [this](const QString& line) {
+            if (log_)
+                log_->write(line);
+        };
         automation_ = std::make_shared<office::embedded::EmbeddedAutomation>(services);
     }
     buildWindow();

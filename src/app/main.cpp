@@ -2,6 +2,7 @@
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include "platform/ConsoleDialogs.h"
+#include "platform/AtomicFile.h"
 #include "platform/DeskFolder.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -15,11 +16,14 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 
 using namespace tavrel;
 
 int main(int argc, char* argv[]) {
+    // A file-size limit must fail the write that meets it (and be reported), not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList rawArguments;
     for (int i = 1; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
@@ -61,6 +65,8 @@ int main(int argc, char* argv[]) {
         in.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
         in.home = qEnvironmentVariable("HOME");
         desk = platform::prepareDeskFolder(in);
+        // Temporary files of writes killed midway (their writer is gone) are removed.
+        platform::removeStaleTemporaryFiles(desk.path);
     } catch (const platform::AppError& e) {
         std::fprintf(stderr, "tavrel: %s\n", e.what());
         if (!checkOnly)

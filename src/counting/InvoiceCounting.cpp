@@ -65,7 +65,7 @@ void InvoiceCounting::findExcel(const QString& barcode, const settings::DeskOpti
     s_.keyBuffer->clear();
     sheet(options).setNumber(kProbeRow, kProbeColumn, 1);
     const std::optional<office::FoundCell> found =
-        sheet(options).findInColumn(options.invoiceBarcodeColumn, barcode);
+        sheet(options).findCodeInColumn(options.invoiceBarcodeColumn, barcode); // a number's full digits
     if (!found) {
         s_.log->write(QStringLiteral("Не найден штрих код ") + barcode);
         return;

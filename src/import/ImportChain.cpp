@@ -236,8 +236,9 @@ ImportChain::Next ImportChain::findNomExcel(const settings::DeskOptions& options
         table::WorkingTable& t = *s_.table;
         for (int r = 1; r < t.rows(); ++r) {
             const QString fullText = t.cell(table::FullKizText, r);
-            if (const auto vFind = sheet.findInColumn(options.reportKizColumn, fullText))
-                t.setCell(table::Barcode, r, sheet.text(vFind->row, options.reportBarcodeColumn));
+            // Codes and barcodes stored as numbers are matched and read with all their digits.
+            if (const auto vFind = sheet.findCodeInColumn(options.reportKizColumn, fullText))
+                t.setCell(table::Barcode, r, sheet.codeText(vFind->row, options.reportBarcodeColumn));
         }
         s_.log->write(QStringLiteral("Заполнили штрих коды в таблицу из отчета по КИЗ"));
         return Next::TextSticker;

@@ -27,6 +27,16 @@ class Worksheet {
     // Columns(c).Find(What, LookIn values, by rows, next): whole displayed text, case-sensitive;
     // the search starts after the column's first cell and wraps round to it last.
     virtual std::optional<FoundCell> findInColumn(int column, const QString& what) = 0;
+
+    // Where the desk reads or searches a barcode or a code: the displayed text, except that a
+    // whole number the General format shows in scientific notation ("4,60123E+12", a 13-digit
+    // barcode stored as a number) gives all its digits ("4601234567890"), as the operator sees
+    // them in LibreOffice. Every other cell gives its displayed text.
+    virtual QString codeText(int row, int column) const { return text(row, column); }
+    // findInColumn matching these code texts instead of the displayed texts.
+    virtual std::optional<FoundCell> findCodeInColumn(int column, const QString& what) {
+        return findInColumn(column, what);
+    }
 };
 
 // One open workbook, WorkBooks(i).

@@ -5,6 +5,7 @@
 #include "TestDir.h"
 #include "log/OperationLog.h"
 #include "platform/AtomicFile.h"
+#include "print/KizBitmap.h"
 #include "report/Report.h"
 #include "report/ui/designer/LabelDesignerWindow.h"
 #include "settings/ProfileString.h"
@@ -12,6 +13,7 @@
 #include "table/WorkingTable.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -75,6 +77,12 @@ const Writer kWriters[] = {
          report::Report r;
          r.loadFromBytes(templateOfSize(size), QStringLiteral("test"));
          return caught([&] { r.saveToFile(path); });
+     }},
+    {"kiz.bmp",
+     [](const QString& path, int size) {
+         QImage picture(size / 300 + 1, 100, QImage::Format_BGR888); // 3 bytes a pixel
+         picture.fill(Qt::white);
+         return caught([&] { print::kizbitmap::save(picture, path); });
      }},
     {"template saved by the designer",
      [](const QString& path, int size) {

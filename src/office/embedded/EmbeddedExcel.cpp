@@ -39,6 +39,7 @@ Workbook& EmbeddedExcel::openWorkbook(const QString& path, bool /*readOnly*/) {
         }
     }
     Open open{std::make_shared<XlsxWorkbook>(path, services_.limits), nullptr};
+    open.book->setNotice(services_.notice);
     showWindow(open);
     open_.push_back(std::move(open));
     active_ = int(open_.size()) - 1;

@@ -1,4 +1,5 @@
 #include "office/embedded/Messages.h"
+#include "office/embedded/CellAddress.h"
 #include <QDir>
 
 namespace tavrel::office::embedded::messages {
@@ -86,6 +87,18 @@ Error formulaCell(const QString& path, int row, int column) {
                      .arg(fileName(path))
                      .arg(row)
                      .arg(column));
+}
+
+Error mergedSheetCell(const QString& path, const QString& sheet, int row, int column, const QString& area) {
+    return Error(QStringLiteral("Ячейка %3 листа «%2» книги %1 входит в объединённую ячейку %4: невозможно "
+                                "изменить часть объединённой ячейки")
+                     .arg(fileName(path), sheet, QString::fromLatin1(cellReference(row, column)), area));
+}
+
+QString uncalculatedFormula(const QString& path, const QString& sheet, int row, int column) {
+    return QStringLiteral("Ячейка %3 листа «%2» книги %1 содержит формулу без сохранённого значения: "
+                          "прочитана как пустая")
+        .arg(fileName(path), sheet, QString::fromLatin1(cellReference(row, column)));
 }
 
 Error noSuchTable(const QString& path, int table, int count) {

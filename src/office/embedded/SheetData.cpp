@@ -40,8 +40,11 @@ void readValue(const pugi::xml_node& c, CellEntry& e) {
         e.text = is ? stringItemText(is) : QString();
         return;
     }
-    if (!v)
-        return; // a formula without a cached result, or a styled empty cell
+    const bool numeric = *type == '\0' || std::strcmp(type, "n") == 0;
+    if (!v || (e.formula && numeric && *skipBlanks(v.child_value()) == '\0')) {
+        e.uncalculated = e.formula; // else a styled empty cell
+        return;
+    }
     // Numbers and shared-string indexes are read straight from the text: most cells are these.
     if (std::strcmp(type, "s") == 0) {
         const char* text = skipBlanks(v.child_value());
@@ -110,6 +113,8 @@ void SheetData::parse(const QString& path, const QString& partName) {
             throw messages::badXml(path, partName, QStringLiteral("номер строки вне листа"), 0);
         readRow(row, rowNumber);
     }
+    dimension_ = childElement(root, "dimension");
+    readMergedAreas(root);
     for (auto& [number, entry] : rows_) {
         rowOrder_.push_back(number);
         std::stable_sort(entry.cells.begin(), entry.cells.end(),
@@ -147,6 +152,77 @@ void SheetData::readRow(const pugi::xml_node& rowNode, int rowNumber) {
         lastColumn_ = std::max(lastColumn_, column);
         entry.cells.push_back(std::move(e));
     }
+}
+
+void SheetData::readMergedAreas(const pugi::xml_node& root) {
+    for (pugi::xml_node m = childElement(root, "mergeCells").first_child(); m; m = m.next_sibling()) {
+        if (!isElement(m, "mergeCell"))
+            continue;
+        const QByteArray ref(m.attribute("ref").value());
+        const qsizetype colon = ref.indexOf(':');
+        Area a{};
+        if (colon < 0 || !parseCellReference(ref.left(colon).constData(), a.top, a.left) ||
+            !parseCellReference(ref.mid(colon + 1).constData(), a.bottom, a.right))
+            continue;
+        if (a.top > a.bottom)
+            std::swap(a.top, a.bottom);
+        if (a.left > a.right)
+            std::swap(a.left, a.right);
+        merged_.push_back(a);
+    }
+}
+
+QString SheetData::mergedAreaCovering(int row, int column) const {
+    for (const Area& a : merged_)
+        if (row >= a.top && row <= a.bottom && column >= a.left && column <= a.right &&
+            (row != a.top || column != a.left))
+            return QString::fromLatin1(cellReference(a.top, a.left) + ':' + cellReference(a.bottom, a.right));
+    return {};
+}
+
+namespace {
+
+// "A1:E10" (or a single "C3") as its corners; false when it is neither.
+bool parseRange(const char* text, int& top, int& left, int& bottom, int& right) {
+    const QByteArray ref(text);
+    const qsizetype colon = ref.indexOf(':');
+    if (!parseCellReference(ref.left(colon < 0 ? ref.size() : colon).constData(), top, left))
+        return false;
+    if (colon < 0) {
+        bottom = top;
+        right = left;
+        return true;
+    }
+    return parseCellReference(ref.mid(colon + 1).constData(), bottom, right);
+}
+
+} // namespace
+
+void SheetData::coverCell(pugi::xml_node rowNode, int row, int column) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    pugi::xml_attribute ref = dimension_.attribute("ref");
+    if (ref && parseRange(ref.value(), top, left, bottom, right) &&
+        (row < top || row > bottom || column < left || column > right)) {
+        const QByteArray wider = cellReference(std::min(top, row), std::min(left, column)) + ':' +
+                                 cellReference(std::max(bottom, row), std::max(right, column));
+        ref.set_value(wider.constData());
+    }
+    // spans="first:last" columns of the row; a row may list several ranges, the hint is kept whole.
+    pugi::xml_attribute spans = rowNode.attribute("spans");
+    if (!spans)
+        return;
+    const QByteArray text(spans.value());
+    const qsizetype colon = text.indexOf(':');
+    const qsizetype space = text.indexOf(' ');
+    if (colon < 0 || space >= 0)
+        return;
+    bool okFirst = false, okLast = false;
+    const int first = text.left(colon).toInt(&okFirst);
+    const int last = text.mid(colon + 1).toInt(&okLast);
+    if (okFirst && okLast && (column < first || column > last))
+        spans.set_value(
+            (QByteArray::number(std::min(first, column)) + ':' + QByteArray::number(std::max(last, column)))
+                .constData());
 }
 
 const CellEntry* SheetData::cell(int row, int column) const {
@@ -203,6 +279,7 @@ CellEntry& SheetData::ensureCell(int row, int column) {
         if (!other.node.attribute("r"))
             other.node.insert_attribute_before("r", other.node.first_attribute())
                 .set_value(cellReference(row, other.column).constData());
+    coverCell(rowNode, row, column);
     CellEntry e;
     e.column = column;
     e.node = node;
@@ -245,6 +322,23 @@ void SheetData::setText(int row, int column, const QString& text) {
     tNode.append_attribute("xml:space").set_value("preserve");
     tNode.text().set(encodeXstring(text).toUtf8().constData());
     e.kind = CellKind::Text;
+}
+
+void SheetData::dropFormulaResults() {
+    for (auto& [number, row] : rows_) {
+        (void)number;
+        for (CellEntry& e : row.cells) {
+            if (!e.formula || e.uncalculated)
+                continue;
+            removeChildren(e.node, "v");
+            e.node.remove_attribute("t");
+            e.kind = CellKind::Empty;
+            e.uncalculated = true;
+            e.number = 0;
+            e.text.clear();
+            e.sharedString = -1;
+        }
+    }
 }
 
 QByteArray SheetData::serialize() const {

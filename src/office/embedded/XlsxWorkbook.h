@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace tavrel::office::embedded {
@@ -45,6 +48,9 @@ class XlsxWorkbook : public QObject, public office::Workbook {
     // Any cell changed since the last save (independent of the Saved flag).
     bool hasChanges() const;
 
+    // Where lines for the operation log go (a formula cell read without its saved result).
+    void setNotice(std::function<void(const QString& line)> notice) { notice_ = std::move(notice); }
+
     const CellStyles& styles() const { return styles_; }
     bool date1904() const { return date1904_; }
     const QString& sharedString(int index) const;
@@ -66,7 +72,9 @@ class XlsxWorkbook : public QObject, public office::Workbook {
     void readSharedStrings(const std::vector<Relationship>& rels);
     void readStyles(const std::vector<Relationship>& rels);
     void noteChange(int sheetPosition, int row, int column);
-    QByteArray archiveWithChanges() const;
+    void noteUncalculated(int sheetPosition, int row, int column);
+    // workbook.xml marked for a full recalculation when opened; empty when it already is.
+    QByteArray workbookPartForSave();
     void writeTo(const QString& path);
 
     QString path_;
@@ -81,6 +89,8 @@ class XlsxWorkbook : public QObject, public office::Workbook {
     bool saved_ = true;
     QString closedBy_;
     bool closedInWindow_ = false;
+    std::function<void(const QString&)> notice_;
+    std::set<std::tuple<int, int, int>> reportedUncalculated_;
 };
 
 } // namespace tavrel::office::embedded

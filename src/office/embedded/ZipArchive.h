@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 struct zip;
 struct zip_source;
@@ -25,9 +26,17 @@ class ZipArchive {
     // The inflated bytes of a part; throws when it is missing, encrypted, broken or too large.
     QByteArray read(const QString& name);
 
-    // The archive with one entry's content replaced and every other entry copied unchanged.
-    static QByteArray replaceEntry(const QByteArray& archive, const QString& name, const QByteArray& content,
-                                   const QString& path);
+    // Writes `archive` to `file` with these entries' contents replaced (or added) and every other
+    // entry copied unchanged. libzip writes its result beside `file` and renames it over `file`,
+    // so `file` must lie in the folder of the workbook being saved: a full /tmp then cannot fail
+    // a save whose own disk has room. A failed system call throws platform::FileWriteError naming
+    // `path`; anything else libzip refuses throws the save error.
+    struct Entry {
+        QString name;
+        QByteArray content;
+    };
+    static void writeReplaced(const QByteArray& archive, const std::vector<Entry>& entries,
+                              const QString& file, const QString& path);
 
   private:
     QByteArray bytes_;
