@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -92,6 +93,10 @@ TEST(OfficeWindows, TheInvoiceIsShownCountedLiveAndSavedFromItsWindow) {
     EXPECT_EQ(d.shownCount(d.invoice, 3), QStringLiteral("2")) << "a count is seen at once";
     EXPECT_TRUE(window->windowTitle().contains(QLatin1Char('*')));
     EXPECT_EQ(OfficeDesk::savedCount(d.invoice, 3), QString()) << "nothing saved by itself";
+    // The totals row's formulas have no saved results; showing them is not a desk's read.
+    window->grab();
+    d.w.flushLog();
+    EXPECT_FALSE(d.w.Mmo_log->toPlainText().contains(QStringLiteral("формулу"))) << d.w.Mmo_log->toPlainText().toStdString();
 
     QAction* save = window->findChild<QAction*>(QStringLiteral("save"));
     ASSERT_NE(save, nullptr);

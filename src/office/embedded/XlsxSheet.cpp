@@ -82,6 +82,12 @@ QString XlsxSheet::text(int row, int column) const {
     return cell ? displayText(*cell) : QString();
 }
 
+QString XlsxSheet::shownText(int row, int column) const {
+    checkCell(row, column);
+    const CellEntry* cell = data_->cell(row, column);
+    return cell ? displayText(*cell) : QString();
+}
+
 QString XlsxSheet::codeText(int row, int column) const {
     checkCell(row, column);
     const CellEntry* cell = data_->cell(row, column);

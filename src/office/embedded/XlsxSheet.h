@@ -17,6 +17,9 @@ class XlsxSheet : public office::Worksheet {
     ~XlsxSheet() override;
 
     QString text(int row, int column) const override;
+    // The displayed text as the workbook's window shows it: what the operator looks at is not
+    // a desk's read, so it tells no notice.
+    QString shownText(int row, int column) const;
     QString valueText(int row, int column) const override;
     void setValue(int row, int column, const QString& text) override;
     void setNumber(int row, int column, double number) override;
