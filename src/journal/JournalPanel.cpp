@@ -117,12 +117,12 @@ const BrowseEntry* JournalPanel::settleable(int row) {
         return nullptr;
     const BrowseEntry& e = model_.entry(row);
     if (e.openClaim <= 0) {
-        // A claim still open at its own desk (printing, or that desk has not started again since
-        // it stopped) is settled there: it may yet be confirmed.
+        // A claim its desk still holds (that desk is connected and printing) may yet be confirmed
+        // there; once the desk is gone, the claim is the operator's to settle.
         s_.dialogs->message(
             e.state == EntryState::Unfinished
-                ? QStringLiteral("Код %1 занят столом %2: его печать ещё идёт, или стол не "
-                                 "запускался после сбоя. Исход станет известен на том столе")
+                ? QStringLiteral("Код %1 занят столом %2: его печать ещё идёт. Исход станет известен на "
+                                 "том столе")
                       .arg(JournalModel::shortCode(e.code), e.desk)
                 : QStringLiteral("У кода %1 нет печати без исхода").arg(JournalModel::shortCode(e.code)));
         return nullptr;

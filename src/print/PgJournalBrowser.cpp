@@ -26,6 +26,13 @@ class PgJournalBrowser::Result {
 
 namespace {
 
+// A claim without an outcome that the operator may settle: one its own desk found left by an
+// earlier run ('unknown'), or one whose desk's connection to the server is gone (the desk died and
+// has not started again). Nothing but an operator decides about either.
+const QString kWithoutOutcome = QStringLiteral(
+    "(%1.state = 'unknown' OR (%1.state = 'claimed' AND NOT EXISTS"
+    " (SELECT 1 FROM pg_stat_activity a WHERE a.pid = %1.backend_pid)))");
+
 // Any number, not the journal's own: the lock that lets one desk at a time add the tab's tables.
 constexpr const char* kSchemaLock = "742016";
 
@@ -245,11 +252,11 @@ std::vector<BrowseEntry> PgJournalBrowser::entries(const BrowseFilter& filter,
                                 " (SELECT count(*) FROM tavrel_prints q WHERE q.code = p.code),"
                                 " (SELECT sum(q.copies) FROM tavrel_prints q WHERE q.code = p.code),"
                                 " coalesce((SELECT min(q.id) FROM tavrel_prints q WHERE q.code = p.code"
-                                " AND q.state = 'unknown'), 0),"
+                                " AND %2), 0),"
                                 " CASE WHEN %1 THEN 1 ELSE 0 END, p.desk"
                                 " FROM tavrel_prints p WHERE NOT EXISTS (SELECT 1 FROM tavrel_prints q"
                                 " WHERE q.code = p.code AND q.id < p.id)")
-                     .arg(unfinished) +
+                     .arg(unfinished, kWithoutOutcome.arg(QStringLiteral("q"))) +
                  common(QStringLiteral("p"), QStringLiteral("p.id"));
         if (filter.state == EntryState::Printed)
             prints += QStringLiteral(" AND NOT ") + unfinished;
@@ -319,7 +326,8 @@ std::vector<OpenClaim> PgJournalBrowser::openClaims() {
     if (!usable())
         return {};
     Result r = exec("SELECT id, code, (extract(epoch FROM printed_at) * 1000000)::bigint, desk, copies"
-                    " FROM tavrel_prints WHERE state = 'unknown' ORDER BY id",
+                    " FROM tavrel_prints WHERE " + kWithoutOutcome.arg(QStringLiteral("tavrel_prints")).toUtf8() +
+                        " ORDER BY id",
                     {}, QStringLiteral("журнал не читается"));
     std::vector<OpenClaim> out;
     for (int i = 0; i < r.rows(); ++i)
@@ -332,7 +340,8 @@ void PgJournalBrowser::confirmByHand(qint64 claim) {
     if (!usable())
         fail(QStringLiteral("печать кода не подтверждена"), QStringLiteral("журнал пуст"));
     const QString what = QStringLiteral("печать кода не подтверждена");
-    Result r = exec("UPDATE tavrel_prints SET state = 'printed' WHERE id = $1::bigint AND state = 'unknown'",
+    Result r = exec("UPDATE tavrel_prints SET state = 'printed' WHERE id = $1::bigint AND " +
+                        kWithoutOutcome.arg(QStringLiteral("tavrel_prints")).toUtf8(),
                     {QByteArray::number(claim)}, what);
     if (r.changed() != 1)
         fail(what, QStringLiteral("нет записи о коде без исхода %1").arg(claim));
@@ -343,8 +352,9 @@ void PgJournalBrowser::releaseByHand(qint64 claim) {
         fail(QStringLiteral("код не освобождён"), QStringLiteral("журнал пуст"));
     const QString what = QStringLiteral("код не освобождён");
     // One statement: the claim goes and its record comes, or neither.
-    Result r = exec("WITH gone AS (DELETE FROM tavrel_prints WHERE id = $1::bigint AND state = 'unknown'"
-                    " RETURNING code, label, row_no, copies, printed_at, desk)"
+    Result r = exec("WITH gone AS (DELETE FROM tavrel_prints WHERE id = $1::bigint AND " +
+                        kWithoutOutcome.arg(QStringLiteral("tavrel_prints")).toUtf8() +
+                        " RETURNING code, label, row_no, copies, printed_at, desk)"
                     " INSERT INTO tavrel_released(code, label, row_no, copies, printed_at, desk, released_by)"
                     " SELECT code, label, row_no, copies, printed_at, desk, $2::text FROM gone",
                     {QByteArray::number(claim), desk_.toUtf8()}, what);

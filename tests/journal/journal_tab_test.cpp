@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -179,7 +180,7 @@ class JournalTabs : public ::testing::TestWithParam<Kind> {
     void SetUp() override {
         if (GetParam() == Kind::Pg) {
             if (PgServer::binDir().isEmpty())
-                GTEST_SKIP() << "PostgreSQL server binaries are not installed (the postgresql package)";
+                FAIL() << "PostgreSQL server binaries are not installed (scripts/setup.sh installs postgresql)";
             ASSERT_TRUE(server && server->running()) << (server ? server->error() : QString()).toStdString();
         }
         place = std::make_unique<JournalPlace>(GetParam());
@@ -607,7 +608,7 @@ TEST(JournalOld, AJournalNotYetMadeShowsNothing) {
 
 TEST(JournalPg, TheTabReadsAgainAfterTheServerCameBack) {
     if (PgServer::binDir().isEmpty())
-        GTEST_SKIP() << "PostgreSQL server binaries are not installed (the postgresql package)";
+        FAIL() << "PostgreSQL server binaries are not installed (scripts/setup.sh installs postgresql)";
     ASSERT_TRUE(server && server->running());
     JournalPlace place(Kind::Pg);
     Desk d(place);
@@ -625,4 +626,37 @@ TEST(JournalPg, TheTabReadsAgainAfterTheServerCameBack) {
     ASSERT_TRUE(server->running()) << server->error().toStdString();
     d.panel->apply(JournalPanel::todayFilter());
     EXPECT_EQ(d.shown(), QStringList({code(1)}));
+}
+
+// A desk that died mid-print and is never started again: its claim counts as printed at every
+// desk, whatever time passes, until an operator at another desk settles it.
+TEST(JournalPg, AClaimOfADeskThatDiedIsSettledByHandAtAnotherDesk) {
+    if (PgServer::binDir().isEmpty())
+        FAIL() << "PostgreSQL server binaries are not installed (scripts/setup.sh installs postgresql)";
+    ASSERT_TRUE(server && server->running());
+    JournalPlace place(Kind::Pg);
+    auto other = std::make_unique<PgPrintJournal>(place.url, QStringLiteral("стол-2"));
+    other->claim(code(1), QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime());
+
+    Desk d(place, 4);
+    const auto rowOfCode1 = [&] {
+        d.panel->apply(JournalPanel::todayFilter());
+        return d.panel->model().rowOf(code(1));
+    };
+    // Still printing at its desk: not to be settled here.
+    EXPECT_EQ(d.panel->model().entry(rowOfCode1()).state, EntryState::Unfinished);
+    EXPECT_FALSE(d.panel->release(rowOfCode1()));
+    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("questionDefaultNo")).isEmpty());
+
+    other.reset(); // the desk dies: its connection goes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.browser->openClaims().size() == 1; }, 10000));
+    EXPECT_EQ(d.journal->printCount(code(1)), 1);
+    EXPECT_EQ(d.scanAndPrint(kBarcodeA), 2) << "the claim counts as printed";
+
+    d.dialogs.clear();
+    d.dialogs.answers = {true};
+    EXPECT_TRUE(d.panel->release(rowOfCode1()));
+    EXPECT_EQ(d.journal->printCount(code(1)), 0);
+    EXPECT_TRUE(d.browser->openClaims().empty());
+    EXPECT_EQ(d.scanAndPrint(kBarcodeA), 1) << "released by the operator, the code prints again";
 }
