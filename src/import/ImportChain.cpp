@@ -233,6 +233,9 @@ ImportChain::Next ImportChain::findNomExcel(const settings::DeskOptions& options
     return chainStep([&] {
         office::Worksheet& sheet = nom->sheet(options.sheet);
         sheet.setNumber(1, 1, 1); // the probe cell; the report is never saved
+        // The probe is the only change the desk makes to the report, and it is not the operator's:
+        // the report closes without a save question, so no reflexive Да writes it into the file.
+        nom->workbook(1).setSaved(true);
         table::WorkingTable& t = *s_.table;
         for (int r = 1; r < t.rows(); ++r) {
             const QString fullText = t.cell(table::FullKizText, r);

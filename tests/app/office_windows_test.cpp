@@ -135,7 +135,27 @@ TEST(OfficeWindows, OpenAllFilesShowsEveryDocumentAndTheCloseCommandAsksNothingO
     EXPECT_NE(qobject_cast<DocumentWindow*>(d.windows().front()), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d.w; }, 2000));
 
-    // The report's probe cell makes it unsaved; the close command marks it saved first.
+    // The barcode lookup writes the report's probe cell: no change of the operator's, so closing
+    // the program asks nothing about it (and a reflexive Да cannot write the probe into the file).
+    d.w.FindNomExcel();
+    ASSERT_TRUE(d.dialogs.texts(QStringLiteral("error")).isEmpty());
+    const QString report = desk + QLatin1Char('/') + e.report;
+    const QByteArray reportBytes = TestDir::read(report);
+    d.dialogs.saveChoices = {SaveChoice::Save, SaveChoice::Save};
+    EXPECT_TRUE(d.w.close());
+    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("saveChanges")).isEmpty());
+    EXPECT_EQ(TestDir::read(report), reportBytes);
+}
+
+TEST(OfficeWindows, TheCloseCommandClosesTheImportsWorkbooksWithoutAQuestion) {
+    OfficeDesk d;
+    const QString desk = d.dir.path(QStringLiteral("desk"));
+    ASSERT_TRUE(sampledesk::make(desk, {"--workbooks", "2", "--codes", "3", "--articles", "2"}));
+    const sampledesk::Expected e = sampledesk::expected(desk);
+    d.w.e_file_doc->setText(desk + QLatin1Char('/') + e.stickers);
+    d.w.e_file_otch->setText(desk + QLatin1Char('/') + e.report);
+    d.w.e_kis_dir->setText(desk + QLatin1Char('/') + e.kizFolder);
+    d.w.BitBtn4->click();
     d.openInvoice(d.invoice);
     d.w.Excel1->trigger();
     EXPECT_TRUE(d.dialogs.texts(QStringLiteral("saveChanges")).isEmpty());
