@@ -19,10 +19,18 @@ using tavrel::office::embedded::ZipArchive;
 const QByteArray kEmptyZip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
 
 QByteArray package(const QList<QPair<QString, QByteArray>>& parts) {
-    QByteArray zip = kEmptyZip;
+    std::vector<ZipArchive::Entry> entries;
     for (const auto& [name, content] : parts)
-        zip = ZipArchive::replaceEntry(zip, name, content, QStringLiteral("bench"));
-    return zip;
+        entries.push_back({name, content});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("package.zip"));
+    QFile create(file); // writeReplaced writes into an existing file
+    if (!create.open(QIODevice::WriteOnly))
+        return {};
+    create.close();
+    ZipArchive::writeReplaced(kEmptyZip, entries, file, QStringLiteral("bench"));
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray columnLetter(int c) {

@@ -4,6 +4,12 @@
 # drivers whose printer data a capture backend writes to files (scripts/cups-capture-backend.sh):
 #   tavrel-zpl203  Zebra ZPL driver at 203 dpi      tavrel-zpl300  the same at 300 dpi
 #   tavrel-epl203  Zebra EPL2 driver at 203 dpi
+# and two that do not print, for the tests of refused and failed jobs:
+#   tavrel-reject  a label queue that rejects every job (cupsreject)
+#   tavrel-fail    a label queue whose printer takes each job and fails it (its backend exits
+#                  with an error, scripts/cups-failing-backend.sh; the job is aborted)
+#   tavrel-stop    a label queue whose printer stops at each job (the job waits; the test that
+#                  uses it enables the queue again)
 # Safe to run again. Prints where the queues write.
 set -euo pipefail
 QUEUE="${TAVREL_TEST_QUEUE:-tavrel-pdf}"
@@ -62,6 +68,21 @@ add_label_queue() { # queue driver resolution
 add_label_queue tavrel-zpl203 zebra.ppd 203dpi
 add_label_queue tavrel-zpl300 zebra.ppd 300dpi
 add_label_queue tavrel-epl203 zebraep2.ppd 203dpi
+# A queue that refuses jobs: the scheduler answers the submission with its reason.
+add_label_queue tavrel-reject zebra.ppd 203dpi
+$SUDO cupsreject -r "Tavrel test queue: rejects every job" tavrel-reject
+# Queues whose printer fails every job it took: one aborts the job and goes on, one stops.
+add_failing_queue() { # queue error-policy
+  $SUDO install -m 755 -o root "$(dirname "$0")/cups-failing-backend.sh" "/usr/lib/cups/backend/$1"
+  if ! lpstat -v "$1" >/dev/null 2>&1 && lpinfo -m 2>/dev/null | grep -q "^drv:///sample.drv/zebra.ppd "; then
+    out="$($SUDO lpadmin -p "$1" -v "$1:/" -m drv:///sample.drv/zebra.ppd -o Resolution=203dpi \
+      -o "printer-error-policy=$2" -E 2>&1)" || { echo "$out" >&2; exit 1; }
+  fi
+  $SUDO cupsenable "$1" 2>/dev/null || true
+  $SUDO cupsaccept "$1" 2>/dev/null || true
+}
+add_failing_queue tavrel-fail abort-job
+add_failing_queue tavrel-stop stop-printer
 echo "cups-test-queue: label queues write printer data to $CAPTURE_DIR/<queue>/"
 
 # Where cups-pdf writes: the "Out" setting (with ${HOME} of the submitting user), else its default.

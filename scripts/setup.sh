@@ -9,9 +9,11 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-wine
   xvfb xauth xdotool imagemagick
+  at-spi2-core dbus-x11 gir1.2-atspi-2.0 python3-gi
   libcups2-dev
   cups cups-bsd cups-common cups-filters ghostscript printer-driver-cups-pdf poppler-utils
   python3 python3-openpyxl python3-docx
+  libreoffice-calc-nogui libreoffice-writer-nogui
   dpkg-dev fakeroot file lintian desktop-file-utils
   alsa-utils
   clang libclang-rt-dev clang-format

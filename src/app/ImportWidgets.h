@@ -20,7 +20,11 @@ class ImportWidgets : public tavrel::import::ImportView {
         w_.pb1->setRange(0, qMax(1, maximum));
         w_.pb1->setValue(maximum > 0 ? position : 0);
     }
-    void showLoadedRows(const QString& text) override { w_.Label16->setText(text); }
+    // The label grows with its text (it was laid out for its short placeholder).
+    void showLoadedRows(const QString& text) override {
+        w_.Label16->setText(text);
+        w_.Label16->adjustSize();
+    }
     void bringToFront() override {
         w_.raise();
         w_.activateWindow();

@@ -1,9 +1,16 @@
+#include "app/OfficePrompts.h"
 #include "app/StationWidgets.h"
 #include "app/Unit_main.h"
+#include "log/LineQueue.h"
+#include "journal/JournalPanel.h"
 #include "office/embedded/EmbeddedAutomation.h"
+#include "office/embedded/ui/InstanceWindowBase.h"
+#include "office/embedded/ui/QtWindowFactory.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogsAfter.h"
 #include "platform/ErrorBox.h"
+#include "print/JournalBrowser.h"
 #include "print/PrintJournal.h"
 #include "print/PrintStation.h"
 #include "print/ReportLabelEngine.h"
@@ -14,6 +21,7 @@
 #include "table/WorkingTable.h"
 #include "table/ui/TableGrid.h"
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -42,21 +50,36 @@ int chosenIndex(const QComboBox* c) {
 } // namespace
 
 Tmainform::Tmainform(const Setup& setup, QWidget* parent)
-    : QMainWindow(parent), automation_(setup.automation), my_dir_(setup.myDir), dialogs_(setup.dialogs) {
-    if (!automation_)
-        automation_ = std::make_shared<office::embedded::EmbeddedAutomation>();
+    : QMainWindow(parent), automation_(setup.automation), my_dir_(setup.myDir) {
     mainform = this;
     setObjectName(QStringLiteral("mainform"));
     settings::setSettingsFilePath(setup.settingsFile);
     table_ = new table::WorkingTable(this);
+    // Each log line goes to the log box and the status line, the lines of a turn together; every
+    // dialog shows the waiting lines first.
+    logLines_ = std::make_unique<log::LineQueue>([this](const QString& lines, const QString& last) {
+        Mmo_log->appendPlainText(lines);
+        e_message->setText(last);
+    });
+    dialogsAfterLog_ = std::make_unique<platform::DialogsAfter>(*setup.dialogs, [this] { flushLog(); });
+    dialogs_ = dialogsAfterLog_.get();
+    if (!automation_) {
+        // The program's own composition: visible instances show their windows, and every
+        // question about unsaved changes goes through the program's dialogs.
+        officePrompts_ = std::make_unique<OfficePrompts>(*dialogs_);
+        officeWindows_ = std::make_unique<office::embedded::ui::QtWindowFactory>(*officePrompts_);
+        office::embedded::EmbeddedServices services;
+        services.windows = officeWindows_.get();
+        services.question = officePrompts_.get();
+        services.notice = [this](const QString& line) {
+            if (log_)
+                log_->write(line);
+        };
+        automation_ = std::make_shared<office::embedded::EmbeddedAutomation>(services);
+    }
     buildWindow();
-    // Each log line goes to the log box and the status line.
-    log_ = std::make_unique<log::OperationLog>(
-        [this](const QString& line) {
-            Mmo_log->appendPlainText(line);
-            e_message->setText(line);
-        },
-        setup.clock);
+    log_ = std::make_unique<log::OperationLog>([this](const QString& line) { logLines_->add(line); },
+                                               setup.clock);
     setUpTimers();
     connectHandlers();
     setUpPrintStation(setup);
@@ -66,8 +89,19 @@ Tmainform::Tmainform(const Setup& setup, QWidget* parent)
 }
 
 Tmainform::~Tmainform() {
+    // The Office windows ask their questions through this window's dialogs: none outlives it.
+    if (officeWindows_)
+        officeWindows_->destroyAll();
     if (mainform == this)
         mainform = nullptr;
+}
+
+void Tmainform::closeEvent(QCloseEvent* event) {
+    if (officeWindows_ && !officeWindows_->closeAll()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void Tmainform::setUpTimers() {
@@ -112,6 +146,10 @@ bool Tmainform::guarded(const std::function<void()>& step) {
 
 void Tmainform::Write_log(const QString& message) {
     log_->write(message);
+}
+
+void Tmainform::flushLog() {
+    logLines_->flush();
 }
 
 void Tmainform::showEvent(QShowEvent* event) {
@@ -276,6 +314,7 @@ void Tmainform::btn_read_kis_dbClick() {
     // Scans waiting for their labels meant rows of the table being replaced.
     dropPendingScans();
     table::tablefile::decodeInto(*table_, bytes);
+    station_->prepareSearch();
     // Codes printed in any earlier run come back marked, so no scan prints them again.
     try {
         station_->markPrintedFromJournal();
@@ -295,5 +334,6 @@ void Tmainform::BitBtn2Click() {
     const QString path = dialogs_->saveFile(QString(), QString());
     if (path.isEmpty())
         return;
+    flushLog(); // the box holds every line written so far
     log::OperationLog::save(Mmo_log->toPlainText(), path);
 }

@@ -3,6 +3,7 @@
 #include "app/ImportWidgets.h"
 #include "app/Unit_main.h"
 #include "import/ImportChain.h"
+#include "print/PrintStation.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
@@ -25,6 +26,8 @@ void startNext(Tmainform& w, Next next) {
         Tmainform::enableTimer(w.Timer_text_sticker);
         break;
     case Next::Nothing:
+        // The chain has ended (or did not start): the table is ready for the scanner.
+        w.printStation().prepareSearch();
         break;
     }
 }

@@ -155,6 +155,7 @@ void Tmainform::buildWindow() {
     buildSettingsTab();
     buildImagesTab();
     buildLogTab();
+    buildJournalTab();
     // The window is as high as the designed client area; only its width is cut to 865.
     setFixedSize(kOuterWidth, kDesignHeight);
 }

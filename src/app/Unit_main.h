@@ -31,6 +31,9 @@ class TZintBarcodeComponent;
 namespace tavrel::platform {
 class Dialogs;
 }
+namespace tavrel::log {
+class LineQueue;
+}
 namespace tavrel::table {
 class TableGrid;
 class WorkingTable;
@@ -50,9 +53,21 @@ class PrintStation;
 class ReportLabelEngine;
 } // namespace tavrel::print
 class StationWidgets;
+class OfficePrompts;
+namespace tavrel::office::embedded::ui {
+class QtWindowFactory;
+}
 
 // The one main window: every control with its designed name, the timers, the key filter and the
 // handlers, which stay thin: they call the subsystems and bind their sinks to the widgets.
+namespace tavrel::journal {
+class JournalPanel;
+class JournalTab;
+} // namespace tavrel::journal
+namespace tavrel::print {
+class JournalBrowser;
+}
+
 class Tmainform : public QMainWindow {
     Q_OBJECT
   public:
@@ -103,6 +118,8 @@ class Tmainform : public QMainWindow {
     tavrel::platform::Dialogs& dialogs() { return *dialogs_; }
 
     void Write_log(const QString& message);
+    // Shows the log lines still waiting for the end of this turn of the event loop.
+    void flushLog();
     // The desk's options as the controls hold them now.
     tavrel::settings::DeskOptions deskOptions() const;
     // Runs a handler or timer step through the standard error box.
@@ -200,8 +217,15 @@ class Tmainform : public QMainWindow {
     // Starts a one-shot timer unless it is already running.
     static void enableTimer(QTimer& timer);
 
+    // The windows of the visible Office instances (invoice, report, KIZ workbook, sticker texts);
+    // none when the window was given an automation of its own.
+    tavrel::office::embedded::ui::QtWindowFactory* officeWindows() const { return officeWindows_.get(); }
+
   protected:
     void showEvent(QShowEvent* event) override;
+    // Closing the window first closes every Office window, each asking about its unsaved changes;
+    // Отмена on any of them keeps the program running.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -222,6 +246,12 @@ class Tmainform : public QMainWindow {
     void printTimerFired(QTimer& timer, tavrel::print::LabelKind kind);
     void dropPendingScans();
 
+    // Log lines reach the log box once per turn; every dialog shows the waiting ones first.
+    std::unique_ptr<tavrel::log::LineQueue> logLines_;
+    std::unique_ptr<tavrel::platform::Dialogs> dialogsAfterLog_; // what dialogs_ points to
+    // The Office windows and their questions, built before the instances that show them.
+    std::unique_ptr<OfficePrompts> officePrompts_;
+    std::unique_ptr<tavrel::office::embedded::ui::QtWindowFactory> officeWindows_;
     // Office instances are made through this; nothing in the window knows which backend it is.
     std::shared_ptr<tavrel::office::Automation> automation_;
     std::unique_ptr<tavrel::report::QtReportUi> reportUi_;
@@ -231,7 +261,7 @@ class Tmainform : public QMainWindow {
     std::unique_ptr<tavrel::print::PrintStation> station_;
 
     QString my_dir_;
-    tavrel::platform::Dialogs* dialogs_;
+    tavrel::platform::Dialogs* dialogs_ = nullptr;
     tavrel::table::WorkingTable* table_ = nullptr;
     std::unique_ptr<tavrel::log::OperationLog> log_;
     bool widthFixed_ = false;
@@ -257,6 +287,16 @@ class Tmainform : public QMainWindow {
     std::unique_ptr<tavrel::import::ImportView> importView_; // used by import_
     std::unique_ptr<tavrel::import::ImportChain> import_;
     // ---- end of batch import ----
+
+    // ---- The print journal's tab: TmainformJournal.cpp ----
+  public:
+    tavrel::journal::JournalTab* TabJournal = nullptr;
+    tavrel::journal::JournalPanel& journalPanel();
+
+  private:
+    void buildJournalTab();
+    std::unique_ptr<tavrel::print::JournalBrowser> journalBrowser_; // reads the journal station_ uses
+    std::unique_ptr<tavrel::journal::JournalPanel> journalPanel_;
 };
 
 // The window, reachable program-wide as start-up code expects.

@@ -1,6 +1,8 @@
 #include "app/Unit_main.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
+#include "platform/ConsoleDialogs.h"
+#include "platform/AtomicFile.h"
 #include "platform/DeskFolder.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -14,11 +16,14 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 
 using namespace tavrel;
 
 int main(int argc, char* argv[]) {
+    // A file-size limit must fail the write that meets it (and be reported), not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList rawArguments;
     for (int i = 1; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
@@ -60,6 +65,8 @@ int main(int argc, char* argv[]) {
         in.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
         in.home = qEnvironmentVariable("HOME");
         desk = platform::prepareDeskFolder(in);
+        // Temporary files of writes killed midway (their writer is gone) are removed.
+        platform::removeStaleTemporaryFiles(desk.path);
     } catch (const platform::AppError& e) {
         std::fprintf(stderr, "tavrel: %s\n", e.what());
         if (!checkOnly)
@@ -67,10 +74,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // The check shows no window and waits for nobody: what would be a box goes to standard error,
+    // and any error fails the check.
+    platform::ConsoleDialogs console;
     Tmainform::Setup setup;
     setup.myDir = desk.path;
     setup.settingsFile = desk.path + settings::settingsFileNameFor(exe.fileName());
-    setup.dialogs = &dialogs;
+    setup.dialogs = command.checkDesk ? static_cast<platform::Dialogs*>(&console) : &dialogs;
     Tmainform window(setup);
     dialogs.setParent(&window);
     // A build or copied folder starts exactly as it always did; elsewhere the log says where.
@@ -81,12 +91,13 @@ int main(int argc, char* argv[]) {
     }
     if (command.checkDesk) {
         // What the window took: its program folder, its settings file and its log so far.
+        window.flushLog();
         QStringList lines{QStringLiteral("Папка рабочего места: ") + window.my_dir(),
                           QStringLiteral("Файл настроек: ") + settings::settingsFilePath()};
         for (const QString& line : window.Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
             lines << QStringLiteral("Протокол: ") + line;
         std::fputs(qPrintable(lines.join(u'\n') + u'\n'), stdout);
-        return 0;
+        return console.errors() > 0 ? 1 : 0;
     }
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -20,6 +20,13 @@ QString countColumnFailedText() {
     return QStringLiteral("Ошибка записи в колонку количества в файле Excel!!");
 }
 
+bool holdsUnsavedChanges(office::ExcelApplication& excel) {
+    for (int i = 1; i <= excel.workbookCount(); ++i)
+        if (!excel.workbook(i).saved())
+            return true;
+    return false;
+}
+
 } // namespace
 
 InvoiceCounting::InvoiceCounting(const Setup& setup) : s_(setup) {}
@@ -28,7 +35,12 @@ void InvoiceCounting::openInvoice() {
     const QString path = s_.dialogs->openFile(QStringLiteral("Excel (*.xlsx);;Все (*)"), s_.startDir);
     if (path.isEmpty())
         return;
-    // The earlier instance is let go, not closed: its workbook stays open in its own window.
+    // Counts the earlier invoice holds unsaved are offered for saving before it is let go (Да
+    // saves, Нет drops them; either way its window closes); Отмена keeps it and opens nothing.
+    // A saved earlier invoice is let go, not closed: it stays open in its own window.
+    if (s_.invoice->isSet() && !(*s_.invoice)->hasQuit() && holdsUnsavedChanges(s_.invoice->get()) &&
+        !(*s_.invoice)->quit())
+        return;
     s_.invoice->reset(s_.automation->createExcel());
     (*s_.invoice)->setVisible(true);
     (*s_.invoice)->openWorkbook(path, false);
@@ -53,7 +65,7 @@ void InvoiceCounting::findExcel(const QString& barcode, const settings::DeskOpti
     s_.keyBuffer->clear();
     sheet(options).setNumber(kProbeRow, kProbeColumn, 1);
     const std::optional<office::FoundCell> found =
-        sheet(options).findInColumn(options.invoiceBarcodeColumn, barcode);
+        sheet(options).findCodeInColumn(options.invoiceBarcodeColumn, barcode); // a number's full digits
     if (!found) {
         s_.log->write(QStringLiteral("Не найден штрих код ") + barcode);
         return;

@@ -117,16 +117,20 @@ void ImportChain::clearKizFiles() {
 void ImportChain::closeExcelFiles(office::AutomationRef<office::ExcelApplication>& invoice) {
     if (refusedWhileRunning())
         return;
+    // False when the operator keeps the instance open (Отмена on its save question).
     const auto close = [](office::AutomationRef<office::ExcelApplication>& excel, bool markSaved) {
         if (!excel.isSet() || excel->hasQuit())
-            return;
+            return true;
         if (markSaved && excel->workbookCount() > 0)
             excel->workbook(1).setSaved(true); // the report's probe cell is dropped, never saved
-        excel->quit();
+        return excel->quit();
     };
-    close(kis, true);
-    close(nom, true);
-    close(invoice, false); // the invoice's counts are offered for saving
+    if (!close(kis, true) || !close(nom, true))
+        return;
+    // The invoice's counts are offered for saving; Отмена ends the sequence here, as a failing
+    // call would: the invoice stays open and the list keeps its entries.
+    if (!close(invoice, false))
+        return;
     setKizFiles({});
 }
 
@@ -229,11 +233,15 @@ ImportChain::Next ImportChain::findNomExcel(const settings::DeskOptions& options
     return chainStep([&] {
         office::Worksheet& sheet = nom->sheet(options.sheet);
         sheet.setNumber(1, 1, 1); // the probe cell; the report is never saved
+        // The probe is the only change the desk makes to the report, and it is not the operator's:
+        // the report closes without a save question, so no reflexive Да writes it into the file.
+        nom->workbook(1).setSaved(true);
         table::WorkingTable& t = *s_.table;
         for (int r = 1; r < t.rows(); ++r) {
             const QString fullText = t.cell(table::FullKizText, r);
-            if (const auto vFind = sheet.findInColumn(options.reportKizColumn, fullText))
-                t.setCell(table::Barcode, r, sheet.text(vFind->row, options.reportBarcodeColumn));
+            // Codes and barcodes stored as numbers are matched and read with all their digits.
+            if (const auto vFind = sheet.findCodeInColumn(options.reportKizColumn, fullText))
+                t.setCell(table::Barcode, r, sheet.codeText(vFind->row, options.reportBarcodeColumn));
         }
         s_.log->write(QStringLiteral("Заполнили штрих коды в таблицу из отчета по КИЗ"));
         return Next::TextSticker;

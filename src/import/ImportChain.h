@@ -62,6 +62,7 @@ class ImportChain {
     // "Закрыть все задействованные файлы Excel ": quits every Excel instance that runs (the KIZ
     // workbook's, the report's and `invoice`, the counting's), KIZ and report marked saved
     // first; instances never started or already quit are passed over. Then empties the list.
+    // Unsaved counts of the invoice are offered for saving; Отмена ends it before the list.
     void closeExcelFiles(office::AutomationRef<office::ExcelApplication>& invoice);
 
     // "Загрузить данные из файлов ": empties the table, writes its header row and

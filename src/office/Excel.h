@@ -27,6 +27,16 @@ class Worksheet {
     // Columns(c).Find(What, LookIn values, by rows, next): whole displayed text, case-sensitive;
     // the search starts after the column's first cell and wraps round to it last.
     virtual std::optional<FoundCell> findInColumn(int column, const QString& what) = 0;
+
+    // Where the desk reads or searches a barcode or a code: the displayed text, except that a
+    // whole number the General format shows in scientific notation ("4,60123E+12", a 13-digit
+    // barcode stored as a number) gives all its digits ("4601234567890"), as the operator sees
+    // them in LibreOffice. Every other cell gives its displayed text.
+    virtual QString codeText(int row, int column) const { return text(row, column); }
+    // findInColumn matching these code texts instead of the displayed texts.
+    virtual std::optional<FoundCell> findCodeInColumn(int column, const QString& what) {
+        return findInColumn(column, what);
+    }
 };
 
 // One open workbook, WorkBooks(i).
@@ -61,7 +71,8 @@ class ExcelApplication {
     // Sheets(n) on the application: sheet n of the active (last opened) workbook.
     virtual Worksheet& sheet(int position) = 0;
     // Quit: unsaved workbooks not marked Saved are offered for saving first, then all close.
-    virtual void quit() = 0;
+    // False when the operator answered Отмена: nothing is closed and the instance goes on.
+    virtual bool quit() = 0;
     virtual bool hasQuit() const = 0;
 };
 

@@ -1,8 +1,12 @@
 #include "platform/AtomicFile.h"
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +15,19 @@
 namespace tavrel::platform {
 
 namespace {
+
+const QByteArray kTemporaryTag = ".~tavrel-";
+
+// A short tag of this machine's name, so that a folder shared by desks on several machines does
+// not take one machine's running writer for a dead process of another.
+QByteArray hostTag() {
+    static const QByteArray tag = [] {
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        return QCryptographicHash::hash(QByteArray(name), QCryptographicHash::Md5).toHex().left(8);
+    }();
+    return tag;
+}
 
 // Closes the descriptor and removes the temporary file unless the rename took it.
 class TempFile {
@@ -25,6 +42,7 @@ class TempFile {
             ::unlink(name_.constData());
     }
     char* name() { return name_.data(); }
+    const QByteArray& path() const { return name_; }
     // Closes now, so that the result of close() counts (NFS reports write errors there).
     int close() {
         const int r = ::close(fd);
@@ -57,8 +75,16 @@ mode_t modeFor(const QByteArray& target) {
     return 0666 & ~mask;
 }
 
-[[noreturn]] void fail(const QString& path, int errorNumber) {
-    throw FileWriteError(path, systemErrorText(errorNumber));
+// A file nobody may write is refused before anything is written: the rename would replace it
+// regardless, and root's access() says yes to everything.
+void checkWritable(const QString& path, const QByteArray& target) {
+    struct stat st;
+    if (::stat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throwWriteError(path, EACCES);
+    if (::access(target.constData(), W_OK) != 0)
+        throwWriteError(path, errno);
 }
 
 void writeAll(const QString& path, int fd, QByteArrayView bytes) {
@@ -69,13 +95,99 @@ void writeAll(const QString& path, int fd, QByteArrayView bytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(path, errno);
+            throwWriteError(path, errno);
         }
         if (n == 0)
-            fail(path, ENOSPC); // the system took nothing and said nothing: the disk is full
+            throwWriteError(path, ENOSPC); // the system took nothing and said nothing: the disk is full
         p += n;
         left -= n;
     }
+}
+
+void syncFolderOf(const QByteArray& target) {
+    // The rename is durable only once the folder is synced; the file itself is already whole, so
+    // a folder that cannot be synced (some network shares) is not a failed write.
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Puts `temporary` in place as `target` unless `target` exists. Never replaces a file, even one
+// that appeared a moment ago. Returns false with errno set.
+bool renameNoReplace(const QByteArray& temporary, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system without that kind of rename: a hard link is just as exclusive.
+    if (::link(temporary.constData(), target.constData()) == 0) {
+        ::unlink(temporary.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    // Neither (FAT-like file systems): check, then rename.
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(temporary.constData(), target.constData()) == 0;
+}
+
+enum class Existing { Replace, Keep };
+
+// Makes the temporary file, lets `fill` write it, then syncs it and renames it over the target
+// (or beside it, when an existing target is kept: then false).
+bool replaceFile(const QString& path, const std::function<void(TempFile&)>& fill, Durability durability,
+                 Existing existing = Existing::Replace) {
+    const QByteArray target = QFile::encodeName(existing == Existing::Replace ? targetOf(path) : path);
+    if (existing == Existing::Keep) {
+        struct stat st;
+        if (::lstat(target.constData(), &st) == 0)
+            return false;
+    } else {
+        checkWritable(path, target);
+    }
+    TempFile temp(QFile::encodeName(temporaryFilePrefix(QFile::decodeName(target), ::getpid())) + "XXXXXX");
+    temp.fd = ::mkostemp(temp.name(), O_CLOEXEC);
+    if (temp.fd < 0) {
+        temp.renamed = true; // nothing was created, nothing to remove
+        throwWriteError(path, errno);
+    }
+    fill(temp);
+    if (temp.fd < 0) { // the file was replaced by the filler: open what is there now
+        temp.fd = ::open(temp.path().constData(), O_RDWR | O_CLOEXEC);
+        if (temp.fd < 0)
+            throwWriteError(path, errno);
+    }
+    if (::fchmod(temp.fd, modeFor(target)) != 0)
+        throwWriteError(path, errno);
+    if (durability == Durability::Synced && ::fsync(temp.fd) != 0)
+        throwWriteError(path, errno);
+    if (temp.close() != 0)
+        throwWriteError(path, errno);
+    if (existing == Existing::Keep) {
+        if (!renameNoReplace(temp.path(), target)) {
+            if (errno == EEXIST)
+                return false;
+            throwWriteError(path, errno);
+        }
+    } else if (::rename(temp.path().constData(), target.constData()) != 0) {
+        throwWriteError(path, errno);
+    }
+    temp.renamed = true;
+    if (durability == Durability::Synced)
+        syncFolderOf(target);
+    removeStaleTemporaryFiles(QFileInfo(QFile::decodeName(target)).absolutePath());
+    return true;
+}
+
+bool processRuns(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 } // namespace
@@ -83,6 +195,15 @@ void writeAll(const QString& path, int fd, QByteArrayView bytes) {
 FileWriteError::FileWriteError(const QString& path, QString reason)
     : AppError(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), reason)),
       reason_(std::move(reason)) {}
+
+bool writeNewFileAtomically(const QString& path, QByteArrayView bytes) {
+    return replaceFile(
+        path, [&](TempFile& temp) { writeAll(path, temp.fd, bytes); }, Durability::Synced, Existing::Keep);
+}
+
+void throwWriteError(const QString& path, int errorNumber) {
+    throw FileWriteError(path, systemErrorText(errorNumber));
+}
 
 QString systemErrorText(int errorNumber) {
     switch (errorNumber) {
@@ -115,6 +236,10 @@ QString systemErrorText(int errorNumber) {
         return QStringLiteral("Файл занят");
     case ELOOP:
         return QStringLiteral("Слишком много символических ссылок");
+    case ENOMEM:
+        return QStringLiteral("Недостаточно памяти");
+    case EXDEV:
+        return QStringLiteral("Файл и его временная копия оказались на разных дисках");
     default:
         break;
     }
@@ -123,30 +248,44 @@ QString systemErrorText(int errorNumber) {
         .arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
-void writeFileAtomically(const QString& path, QByteArrayView bytes) {
-    const QByteArray target = QFile::encodeName(targetOf(path));
-    TempFile temp(target + ".XXXXXX");
-    temp.fd = ::mkostemp(temp.name(), O_CLOEXEC);
-    if (temp.fd < 0) {
-        temp.renamed = true; // nothing was created, nothing to remove
-        fail(path, errno);
+void writeFileAtomically(const QString& path, QByteArrayView bytes, Durability durability) {
+    replaceFile(
+        path, [&](TempFile& temp) { writeAll(path, temp.fd, bytes); }, durability);
+}
+
+void writeFileAtomically(const QString& path, const std::function<void(const QString& temporaryPath)>& fill,
+                         Durability durability) {
+    replaceFile(
+        path,
+        [&](TempFile& temp) {
+            temp.close(); // the filler opens the file itself, or replaces it
+            fill(QFile::decodeName(temp.path()));
+        },
+        durability);
+}
+
+QString temporaryFilePrefix(const QString& target, qint64 pid) {
+    return target + QString::fromLatin1(kTemporaryTag + QByteArray::number(pid) + '-' + hostTag() + '-');
+}
+
+int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds) {
+    static const QRegularExpression ours(QStringLiteral("\\.~tavrel-(\\d+)-([0-9a-f]{8})-"));
+    const QDir dir(folder);
+    const QString thisHost = QString::fromLatin1(hostTag());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int removed = 0;
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral("*.~tavrel-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch m = ours.match(entry.fileName());
+        if (!m.hasMatch() || entry.isSymLink())
+            continue;
+        const bool writerGone = m.captured(2) == thisHost && !processRuns(m.captured(1).toLongLong());
+        const bool old = entry.lastModified().toUTC().secsTo(now) > staleAfterSeconds;
+        if ((writerGone || old) && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
     }
-    if (::fchmod(temp.fd, modeFor(target)) != 0)
-        fail(path, errno);
-    writeAll(path, temp.fd, bytes);
-    if (::fsync(temp.fd) != 0 || temp.close() != 0)
-        fail(path, errno);
-    if (::rename(temp.name(), target.constData()) != 0)
-        fail(path, errno);
-    temp.renamed = true;
-    // The rename is durable only once the folder is synced; the file itself is already whole, so
-    // a folder that cannot be synced (some network shares) is not a failed write.
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    return removed;
 }
 
 } // namespace tavrel::platform

@@ -2,6 +2,7 @@
 #include "platform/AppError.h"
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 namespace tavrel::platform {
 
@@ -19,14 +20,46 @@ class FileWriteError : public AppError {
 // The system's reason for an errno value, in Russian ("Недостаточно места на диске" for ENOSPC).
 QString systemErrorText(int errorNumber);
 
+// Whether a written file is synced to the disk before it is renamed into place. A file the
+// program makes again at will (kiz.bmp) only needs readers never to see half of it.
+enum class Durability { Synced, Unsynced };
+
 // Replaces `path` with `bytes` so that the file is either the old one or the whole new one:
 // a temporary file beside it, every write checked, flushed to the disk, then renamed into place.
 // On any failure the old file stays as it was, the temporary file is removed and FileWriteError
-// is thrown. A new file gets the usual permissions; a replaced file keeps its own; a symbolic
-// link is followed, so the file it names is replaced.
+// is thrown. A new file gets the usual permissions; a replaced file keeps its own, and a file
+// without any write permission is refused ("Нет доступа") even for root, as an office suite
+// refuses to save over a read-only file; a symbolic link is followed, so the file it names is
+// replaced.
 //
 // QSaveFile is not enough: in Qt 6.4 commit() reports success when buffered data could not be
 // written (a file cut at the size limit, success reported).
-void writeFileAtomically(const QString& path, QByteArrayView bytes);
+void writeFileAtomically(const QString& path, QByteArrayView bytes,
+                         Durability durability = Durability::Synced);
+
+// The same for content that a library writes to a file of its own: `fill` gets the path of an
+// empty temporary file in the target's folder and writes it, or replaces it by a rename (libzip
+// does). It throws on failure; throwWriteError() words a failed system call. The result is then
+// synced and renamed into place as above.
+void writeFileAtomically(const QString& path, const std::function<void(const QString& temporaryPath)>& fill,
+                         Durability durability = Durability::Synced);
+
+// Writes a file that does not exist yet the same way, never replacing one: when `path` exists,
+// or appears while it is written (another start of the program was quicker), nothing is written
+// and the result is false.
+bool writeNewFileAtomically(const QString& path, QByteArrayView bytes);
+
+// Throws FileWriteError for `path` with the Russian reason of `errorNumber`.
+[[noreturn]] void throwWriteError(const QString& path, int errorNumber);
+
+// Temporary files of these writes are named "<file>.~tavrel-<pid>-<host>-XXXXXX" (and libzip's
+// own scratch files get a further suffix). A write killed midway leaves one behind; this removes
+// those in `folder` whose writer is gone: written by a process of this machine that no longer
+// runs, or older than `staleAfterSeconds` (a write never takes that long, and a process of
+// another machine sharing the folder cannot be asked). Returns how many were removed.
+int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds = 600);
+// The start of the temporary file names a writer with this process id on this machine gives
+// `target` (the rest is random).
+QString temporaryFilePrefix(const QString& target, qint64 pid);
 
 } // namespace tavrel::platform

@@ -1,5 +1,6 @@
 #include "platform/DeskFolder.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ QString helpText() {
 }
 
 QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 QString withSeparator(const QString& folder) {
@@ -72,29 +73,6 @@ bool makeFolder(const QString& folder, QString* reason) {
     return true;
 }
 
-// Puts `temporary` in place as `target` unless `target` exists. Never replaces a file, even one
-// that appeared a moment ago. Returns false with errno set.
-bool renameNoReplace(const QByteArray& temporary, const QByteArray& target) {
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    // A file system without that kind of rename: a hard link is just as exclusive.
-    if (::link(temporary.constData(), target.constData()) == 0) {
-        ::unlink(temporary.constData());
-        return true;
-    }
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return false;
-    // Neither (FAT-like file systems): check, then rename.
-    struct stat st;
-    if (::lstat(target.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(temporary.constData(), target.constData()) == 0;
-}
-
 // Copies one default file into the desk folder through a temporary file beside the target, so
 // a cut-off copy never takes the file's name. Returns false when the target already exists.
 bool copyIfMissing(const QString& source, const QString& target) {
@@ -115,41 +93,11 @@ bool copyIfMissing(const QString& source, const QString& target) {
     if (in.error() != QFileDevice::NoError)
         throw fail(in.errorString());
 
-    QByteArray temporary =
-        QFile::encodeName(QFileInfo(target).path() + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw fail(systemReason(errno));
-    const auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return fail(systemReason(error));
-    };
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw abandon(errno);
-        }
-        done += n;
+    try {
+        return writeNewFileAtomically(target, bytes); // false: another start of the program was quicker
+    } catch (const FileWriteError& e) {
+        throw fail(e.reason());
     }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)
-        throw abandon(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        throw fail(systemReason(error));
-    }
-    if (!renameNoReplace(temporary, targetName)) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        if (error == EEXIST)
-            return false; // another start of the program was quicker; its copy stays
-        throw fail(systemReason(error));
-    }
-    return true;
 }
 
 QString chooseFolder(const DeskInputs& in, bool* isExecutableDir) {

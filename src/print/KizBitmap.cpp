@@ -1,15 +1,7 @@
 #include "print/KizBitmap.h"
-#include "platform/AppError.h"
-#include <QFile>
+#include "platform/AtomicFile.h"
 #include <QImage>
-#include <cerrno>
 #include <cstring>
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#else
-#include <QSaveFile>
-#endif
 
 namespace tavrel::print {
 
@@ -73,50 +65,9 @@ QByteArray encode(const QImage& source) {
 }
 
 void save(const QImage& image, const QString& path) {
-    const QByteArray bytes = encode(image);
-#ifndef Q_OS_UNIX
-    // Elsewhere Qt's own atomic save does the same, at the price of a sync to disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw platform::AppError(file.errorString());
-#else
-    const QByteArray target = QFile::encodeName(path);
-
-    // A fresh file beside the target; O_EXCL leaves any other file of that name alone.
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary =
-            target + '.' + QByteArray::number(qint64(::getpid())) + '.' + QByteArray::number(attempt) + '~';
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 99))
-            throw platform::AppError(qt_error_string(errno));
-    }
-    const auto fail = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.constData());
-        throw platform::AppError(qt_error_string(error));
-    };
-    // Every short write is continued: a full disk or a size limit shows on the write that
-    // takes nothing, with the system's error.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail(n < 0 ? errno : EIO);
-        done += qsizetype(n);
-    }
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        fail(errno);
     // The picture is made again by every picture step, so it is not synced to disk: the rename
     // only has to keep readers from ever seeing half a file.
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        fail(errno);
-#endif
+    platform::writeFileAtomically(path, encode(image), platform::Durability::Unsynced);
 }
 
 } // namespace kizbitmap

@@ -13,8 +13,8 @@ namespace kizbitmap {
 QByteArray encode(const QImage& image);
 
 // Writes the file through a temporary beside it and renames it into place, so a failed write
-// leaves the earlier file whole and no half file behind. Fails with the operating system's
-// error text.
+// leaves the earlier file whole and no half file behind. Fails with platform::FileWriteError
+// (the file and the system's reason in Russian).
 void save(const QImage& image, const QString& path);
 
 } // namespace kizbitmap

@@ -54,8 +54,8 @@ const char* const kSchema[] = {
     " state text NOT NULL,"
     " desk text NOT NULL,"
     " session text NOT NULL,"
-    // The server's own clock and the claiming connection: a claim whose connection is gone
-    // and that is older than the timeout was left by a desk that died.
+    // The server's own clock and the claiming connection: what an operator who decides on a
+    // claim without an outcome is shown.
     " claimed_at timestamptz NOT NULL DEFAULT now(),"
     " backend_pid integer NOT NULL DEFAULT pg_backend_pid())",
     "CREATE INDEX IF NOT EXISTS tavrel_prints_code ON tavrel_prints(code)",
@@ -71,8 +71,8 @@ const QString kAdvice = QStringLiteral("Печать остановлена, п�
 
 } // namespace
 
-PgPrintJournal::PgPrintJournal(QString url, QString desk, std::chrono::seconds abandonAfter)
-    : url_(std::move(url)), desk_(std::move(desk)), abandonAfter_(abandonAfter),
+PgPrintJournal::PgPrintJournal(QString url, QString desk)
+    : url_(std::move(url)), desk_(std::move(desk)),
       session_(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)) {
     // Named from the connection string itself, never with its password.
     QString host, port, db;
@@ -107,19 +107,22 @@ QString PgPrintJournal::where() const {
     return where_;
 }
 
-void PgPrintJournal::fail(const QString& what, const QString& reason) {
+void PgPrintJournal::fail(const QString& what, const QString& reason, bool advise) {
     if (conn_ && PQstatus(conn_) != CONNECTION_OK)
-        throw platform::AppError(QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3: %4. %5")
-                                     .arg(where_, desk_, what, reason.trimmed(), kAdvice));
+        throw platform::AppError(QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3: %4%5")
+                                     .arg(where_, desk_, what, reason.trimmed(),
+                                          advise ? QStringLiteral(". ") + kAdvice : QString()));
     throw platform::AppError(
         QStringLiteral("Журнал печати %1 (стол %2): %3: %4").arg(where_, desk_, what, reason.trimmed()));
 }
 
-void PgPrintJournal::connect() {
+void PgPrintJournal::connect(bool advise) {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK)
         return;
-    // A connection that broke is made anew: the server may be back.
+    // A connection that broke is made anew: the server may be back. Its prepared statements went
+    // with it.
     PQfinish(std::exchange(conn_, nullptr));
+    prepared_.clear();
     // The station waits for the connection on the window's thread: a server out of reach is
     // given up after a few seconds unless the connection string says otherwise (its values
     // override the ones before it).
@@ -130,8 +133,9 @@ void PgPrintJournal::connect() {
     if (!c || PQstatus(c) != CONNECTION_OK) {
         const QString reason = c ? QString::fromUtf8(PQerrorMessage(c)) : QStringLiteral("нет памяти");
         PQfinish(c);
-        throw platform::AppError(QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3. %4")
-                                     .arg(where_, desk_, reason.trimmed(), kAdvice));
+        throw platform::AppError(
+            QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3%4")
+                .arg(where_, desk_, reason.trimmed(), advise ? QStringLiteral(". ") + kAdvice : QString()));
     }
     PQsetClientEncoding(c, "UTF8");
     // The server's notices ("already exists, skipping") are not the operator's business.
@@ -171,15 +175,41 @@ void PgPrintJournal::createSchema() {
     }
 }
 
-PgPrintJournal::Result PgPrintJournal::exec(const char* sql, const std::vector<QByteArray>& params,
-                                            const QString& what) {
+namespace {
+std::vector<const char*> valuesOf(const std::vector<QByteArray>& params) {
     std::vector<const char*> values;
+    values.reserve(params.size());
     for (const QByteArray& p : params)
         values.push_back(p.constData());
+    return values;
+}
+} // namespace
+
+PgPrintJournal::Result PgPrintJournal::exec(const char* sql, const std::vector<QByteArray>& params,
+                                            const QString& what, bool advise) {
+    const std::vector<const char*> values = valuesOf(params);
     Result r(PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = r.status();
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(what, QString::fromUtf8(PQerrorMessage(conn_)));
+        fail(what, QString::fromUtf8(PQerrorMessage(conn_)), advise);
+    return r;
+}
+
+PgPrintJournal::Result PgPrintJournal::execPrepared(const char* name, const char* sql,
+                                                    const std::vector<QByteArray>& params,
+                                                    const QString& what, bool advise) {
+    const QByteArray key(name);
+    if (!prepared_.contains(key)) {
+        Result p(PQprepare(conn_, name, sql, int(params.size()), nullptr));
+        if (p.status() != PGRES_COMMAND_OK)
+            fail(what, QString::fromUtf8(PQerrorMessage(conn_)), advise);
+        prepared_.insert(key);
+    }
+    const std::vector<const char*> values = valuesOf(params);
+    Result r(PQexecPrepared(conn_, name, int(values.size()), values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = r.status();
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(what, QString::fromUtf8(PQerrorMessage(conn_)), advise);
     return r;
 }
 
@@ -189,17 +219,17 @@ void PgPrintJournal::command(const char* sql, const QString& what) {
 
 // A query that changes nothing is tried once more on a new connection when the old one broke
 // (the server restarted since the last call).
-PgPrintJournal::Result PgPrintJournal::read(const char* sql, const std::vector<QByteArray>& params,
-                                            const QString& what) {
+PgPrintJournal::Result PgPrintJournal::read(const char* name, const char* sql,
+                                            const std::vector<QByteArray>& params, const QString& what) {
     connect();
     try {
-        return exec(sql, params, what);
+        return execPrepared(name, sql, params, what);
     } catch (const platform::AppError&) {
         if (PQstatus(conn_) == CONNECTION_OK)
             throw;
     }
     connect();
-    return exec(sql, params, what);
+    return execPrepared(name, sql, params, what);
 }
 
 std::optional<qint64> PgPrintJournal::claimIn(const QString& code, const QString& label, int row, int copies,
@@ -212,27 +242,30 @@ std::optional<qint64> PgPrintJournal::claimIn(const QString& code, const QString
     try {
         // The code's row is locked until the commit: a second desk waits here, then counts the
         // first desk's claim.
-        exec("INSERT INTO tavrel_codes(code, first_desk) VALUES ($1, $2)"
-             " ON CONFLICT (code) DO UPDATE SET code = EXCLUDED.code",
-             {c, desk_.toUtf8()}, what);
+        execPrepared("tavrel_lock_code",
+                     "INSERT INTO tavrel_codes(code, first_desk) VALUES ($1, $2)"
+                     " ON CONFLICT (code) DO UPDATE SET code = EXCLUDED.code",
+                     {c, desk_.toUtf8()}, what);
         if (held) {
-            Result n =
-                exec("SELECT count(*), (SELECT desk FROM tavrel_prints WHERE code = $1 ORDER BY id LIMIT 1)"
-                     " FROM tavrel_prints WHERE code = $1",
-                     {c}, what);
+            Result n = execPrepared(
+                "tavrel_count_and_holder",
+                "SELECT count(*), (SELECT desk FROM tavrel_prints WHERE code = $1 ORDER BY id LIMIT 1)"
+                " FROM tavrel_prints WHERE code = $1",
+                {c}, what);
             if (n.number(0, 0) != *held) {
                 holder = n.isNull(0, 1) ? QString() : n.text(0, 1);
                 command("ROLLBACK", what);
                 return std::nullopt;
             }
         }
-        Result id =
-            exec("INSERT INTO tavrel_prints(code, label, row_no, copies, printed_at, state, desk, session)"
-                 " VALUES ($1, $2, $3::integer, $4::integer, to_timestamp($5::double precision / 1000),"
-                 " 'claimed', $6, $7) RETURNING id",
-                 {c, label.toUtf8(), QByteArray::number(row), QByteArray::number(copies), msecs(when),
-                  desk_.toUtf8(), session_},
-                 what);
+        Result id = execPrepared(
+            "tavrel_claim",
+            "INSERT INTO tavrel_prints(code, label, row_no, copies, printed_at, state, desk, session)"
+            " VALUES ($1, $2, $3::integer, $4::integer, to_timestamp($5::double precision / 1000),"
+            " 'claimed', $6, $7) RETURNING id",
+            {c, label.toUtf8(), QByteArray::number(row), QByteArray::number(copies), msecs(when),
+             desk_.toUtf8(), session_},
+            what);
         const qint64 claim = id.number(0, 0);
         // A commit whose answer is lost leaves the claim in place: it counts as printed, the safe side.
         command("COMMIT", what);
@@ -257,12 +290,26 @@ std::optional<qint64> PgPrintJournal::claimIfUnchanged(const QString& code, cons
 }
 
 void PgPrintJournal::confirm(qint64 claim) {
+    // The label may be out already: a failure here must not send the operator to scan again.
     const QString what = QStringLiteral("печать кода не подтверждена");
-    connect();
-    Result r = exec("UPDATE tavrel_prints SET state = 'printed' WHERE id = $1::bigint",
-                    {QByteArray::number(claim)}, what);
-    if (r.changed() != 1)
-        fail(what, QStringLiteral("нет записи о занятом коде %1").arg(claim));
+    const auto update = [&] {
+        connect(false);
+        return execPrepared("tavrel_confirm",
+                            "UPDATE tavrel_prints SET state = 'printed' WHERE id = $1::bigint",
+                            {QByteArray::number(claim)}, what, false);
+    };
+    // Tried once more on a new connection when the old one broke (the server restarted while the
+    // label printed): confirming twice is harmless.
+    std::optional<Result> r;
+    try {
+        r.emplace(update());
+    } catch (const platform::AppError&) {
+        if (!conn_ || PQstatus(conn_) == CONNECTION_OK)
+            throw;
+        r.emplace(update());
+    }
+    if (r->changed() != 1)
+        fail(what, QStringLiteral("нет записи о занятом коде %1").arg(claim), false);
 }
 
 void PgPrintJournal::release(qint64 claim) {
@@ -272,7 +319,8 @@ void PgPrintJournal::release(qint64 claim) {
 }
 
 QHash<QString, QDateTime> PgPrintJournal::firstPrints() {
-    Result r = read("SELECT code, (extract(epoch FROM min(printed_at)) * 1000)::bigint FROM tavrel_prints"
+    Result r = read("tavrel_first_prints",
+                    "SELECT code, (extract(epoch FROM min(printed_at)) * 1000)::bigint FROM tavrel_prints"
                     " GROUP BY code",
                     {}, QStringLiteral("журнал не читается"));
     QHash<QString, QDateTime> out;
@@ -283,13 +331,14 @@ QHash<QString, QDateTime> PgPrintJournal::firstPrints() {
 }
 
 int PgPrintJournal::printCount(const QString& code) {
-    Result r = read("SELECT count(*) FROM tavrel_prints WHERE code = $1", {code.toUtf8()},
-                    QStringLiteral("журнал не читается"));
+    Result r = read("tavrel_print_count", "SELECT count(*) FROM tavrel_prints WHERE code = $1",
+                    {code.toUtf8()}, QStringLiteral("журнал не читается"));
     return int(r.number(0, 0));
 }
 
 std::optional<QDateTime> PgPrintJournal::firstPrint(const QString& code) {
-    Result r = read("SELECT (extract(epoch FROM min(printed_at)) * 1000)::bigint FROM tavrel_prints"
+    Result r = read("tavrel_first_print",
+                    "SELECT (extract(epoch FROM min(printed_at)) * 1000)::bigint FROM tavrel_prints"
                     " WHERE code = $1",
                     {code.toUtf8()}, QStringLiteral("журнал не читается"));
     if (r.isNull(0, 0))
@@ -298,8 +347,8 @@ std::optional<QDateTime> PgPrintJournal::firstPrint(const QString& code) {
 }
 
 QString PgPrintJournal::holderOf(const QString& code) {
-    Result r = read("SELECT desk FROM tavrel_prints WHERE code = $1 ORDER BY id LIMIT 1", {code.toUtf8()},
-                    QStringLiteral("журнал не читается"));
+    Result r = read("tavrel_holder", "SELECT desk FROM tavrel_prints WHERE code = $1 ORDER BY id LIMIT 1",
+                    {code.toUtf8()}, QStringLiteral("журнал не читается"));
     return r.rows() == 0 ? QString() : r.text(0, 0);
 }
 
@@ -317,32 +366,6 @@ std::vector<JournalEntry> PgPrintJournal::takeUnfinishedClaims() {
         rows.push_back(
             {r.number(i, 5),
              {r.text(i, 0), r.text(i, 1), int(r.number(i, 2)), int(r.number(i, 3)), r.time(i, 4)}});
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<JournalEntry> out;
-    for (auto& [id, e] : rows)
-        out.push_back(std::move(e));
-    return out;
-}
-
-std::vector<JournalEntry> PgPrintJournal::releaseAbandonedClaims() {
-    if (sinceAbandonedCheck_.isValid() && sinceAbandonedCheck_.elapsed() < 10000)
-        return {};
-    // Tried again on a new connection like a read: releasing the same claims twice is harmless.
-    Result r = read("DELETE FROM tavrel_prints p WHERE state = 'claimed' AND session <> $1"
-                    " AND claimed_at < now() - make_interval(secs => $2::double precision)"
-                    // Only the pid is shown for every user's connections; a pid that came back
-                    // for another connection keeps the claim, the safe side.
-                    " AND NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = p.backend_pid)"
-                    " RETURNING code, label, row_no, copies, (extract(epoch FROM printed_at) * 1000)::bigint,"
-                    " desk, id",
-                    {session_, QByteArray::number(qint64(abandonAfter_.count()))},
-                    QStringLiteral("журнал не записывается"));
-    sinceAbandonedCheck_.start();
-    std::vector<std::pair<qint64, JournalEntry>> rows;
-    for (int i = 0; i < r.rows(); ++i)
-        rows.push_back({r.number(i, 6),
-                        {r.text(i, 0), r.text(i, 1), int(r.number(i, 2)), int(r.number(i, 3)), r.time(i, 4),
-                         r.text(i, 5)}});
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<JournalEntry> out;
     for (auto& [id, e] : rows)

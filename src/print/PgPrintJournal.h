@@ -1,7 +1,6 @@
 #pragma once
 #include "print/PrintJournal.h"
-#include <QElapsedTimer>
-#include <chrono>
+#include <QSet>
 #include <memory>
 
 struct pg_conn;
@@ -12,20 +11,21 @@ namespace tavrel::print {
 // one row under a unique key; a claim locks that row, so two desks that claim the same code at
 // the same moment are put one after the other and the second sees the first's print. The
 // connection is made at first use and made again on the next call after it broke; nothing falls
-// back to a local file, which would let a second desk print the code again.
+// back to a local file, which would let a second desk print the code again. A claim without an
+// outcome (its desk died, or its confirmation never reached the server) counts as printed on
+// every desk until an operator decides otherwise: nothing releases it by a timer.
 class PgPrintJournal : public PrintJournal {
   public:
     // `url`: a libpq connection string or URI; the password comes from PGPASSWORD or ~/.pgpass.
-    // `desk`: the name this desk's prints carry. `abandonAfter`: how long a claim of a desk whose
-    // connection is gone waits for its outcome before its code is free again.
-    PgPrintJournal(QString url, QString desk, std::chrono::seconds abandonAfter = kAbandonAfter);
-    static constexpr std::chrono::seconds kAbandonAfter{300};
+    // `desk`: the name this desk's prints carry.
+    PgPrintJournal(QString url, QString desk);
     ~PgPrintJournal() override;
     PgPrintJournal(const PgPrintJournal&) = delete;
     PgPrintJournal& operator=(const PgPrintJournal&) = delete;
 
     QString where() const override;
     const QString& desk() const { return desk_; }
+    const QString& url() const { return url_; }
 
     qint64 claim(const QString& code, const QString& label, int row, int copies,
                  const QDateTime& when) override;
@@ -37,29 +37,33 @@ class PgPrintJournal : public PrintJournal {
     int printCount(const QString& code) override;
     std::optional<QDateTime> firstPrint(const QString& code) override;
     std::vector<JournalEntry> takeUnfinishedClaims() override;
-    std::vector<JournalEntry> releaseAbandonedClaims() override;
-    std::chrono::seconds abandonAfter() const { return abandonAfter_; }
 
     QString holderOf(const QString& code) override;
 
   private:
     class Result;
-    void connect();
+    // `advise`: a failure's message tells the operator to scan again (not where a label may
+    // already have come out).
+    void connect(bool advise = true);
     void createSchema();
-    Result exec(const char* sql, const std::vector<QByteArray>& params, const QString& what);
-    Result read(const char* sql, const std::vector<QByteArray>& params, const QString& what);
+    Result exec(const char* sql, const std::vector<QByteArray>& params, const QString& what,
+                bool advise = true);
+    // A statement of a scan's path, prepared once per connection under `name`.
+    Result execPrepared(const char* name, const char* sql, const std::vector<QByteArray>& params,
+                        const QString& what, bool advise = true);
+    Result read(const char* name, const char* sql, const std::vector<QByteArray>& params,
+                const QString& what);
     void command(const char* sql, const QString& what);
     std::optional<qint64> claimIn(const QString& code, const QString& label, int row, int copies,
                                   const QDateTime& when, std::optional<int> held, QString& holder);
-    [[noreturn]] void fail(const QString& what, const QString& reason);
+    [[noreturn]] void fail(const QString& what, const QString& reason, bool advise = true);
 
     QString url_;
     QString desk_;
     QString where_;
-    std::chrono::seconds abandonAfter_;
     QByteArray session_; // this run of the program: its claims are not "unfinished"
     pg_conn* conn_ = nullptr;
-    QElapsedTimer sinceAbandonedCheck_; // claims are abandoned after minutes: no need to look every scan
+    QSet<QByteArray> prepared_; // the statements the connection holds
 };
 
 } // namespace tavrel::print

@@ -20,8 +20,9 @@ struct JournalEntry {
 // Which marking codes have gone to the printer. A code is claimed, durably, before its label is
 // handed to the printer; the claim is confirmed when the printer took it and released when
 // nothing came out. A claim counts as a print from the moment it is made, so neither a crash
-// nor a failed write lets a code go on a second item. Every failure throws AppError naming the
-// journal.
+// nor a failed write lets a code go on a second item; a claim without an outcome stays a print
+// on every desk until an operator decides otherwise, never released by a timer. Every failure
+// throws AppError naming the journal.
 class PrintJournal {
   public:
     virtual ~PrintJournal() = default;
@@ -65,11 +66,6 @@ class PrintJournal {
     // Claims that an earlier run of the program left without an outcome (it died while the label
     // printed). They count as printed; each is handed out once, so the operator hears of it once.
     virtual std::vector<JournalEntry> takeUnfinishedClaims() = 0;
-
-    // Claims of other desks that died (their connection is gone) and that waited longer than the
-    // journal's timeout: released, so their codes can print again, and handed out for the log.
-    // A journal of one desk has none.
-    virtual std::vector<JournalEntry> releaseAbandonedClaims() { return {}; }
 
     // A print that already came out: a claim confirmed at once.
     void recordPrint(const QString& code, const QString& label, int row, const QDateTime& when) {

@@ -1,5 +1,6 @@
 #include "print/PrintStation.h"
 #include "log/OperationLog.h"
+#include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
 #include "print/LabelSteps.h"
@@ -15,9 +16,32 @@ namespace tavrel::print {
 namespace {
 const QString kStamp = QStringLiteral("dd.MM.yy hh:mm:ss");
 
+// "КИЗ для штрих кода … не напечатан: …", "Этикетка для штрих кода … не напечатана: …".
+QString notPrintedText(LabelKind kind, const QString& barcode, const QString& why) {
+    return kind == LabelKind::Kiz
+               ? QStringLiteral("КИЗ для штрих кода %1 не напечатан: %2").arg(barcode, why)
+               : QStringLiteral("Этикетка для штрих кода %1 не напечатана: %2").arg(barcode, why);
+}
+
 // The short KIZ of a KIZ code: 13 characters from its 4th.
 QString shortKiz(const QString& code) {
     return code.mid(3, 13);
+}
+
+// The serial number of a KIZ code: its (21) field after the GTIN, up to the separator. The short
+// KIZ is mostly the GTIN, the same for every item of a product; the serial tells the items apart.
+QString serialOf(const QString& code) {
+    if (code.startsWith(QLatin1String("01")) && code.mid(16, 2) == QLatin1String("21")) {
+        const qsizetype end = code.indexOf(QChar(0x1d), 18);
+        // A code whose separator was lost: the serial's usual 13 characters.
+        return code.mid(18, end < 0 ? 13 : end - 18);
+    }
+    return code;
+}
+
+// A code as the operator finds its item: the table row and the code's serial number.
+QString codeOnRow(const QString& code, int row) {
+    return QStringLiteral("строка %1, серийный номер %2").arg(row).arg(serialOf(code));
 }
 } // namespace
 
@@ -91,12 +115,44 @@ class PrintStation::LabelRun : public report::PrintListener {
         st_.labelPrinted(kind_, row_, ticket_);
         if (claim_ >= 0) {
             const qint64 done = std::exchange(claim_, -1);
-            st_.journal().confirm(done);
+            try {
+                st_.journal().confirm(done);
+            } catch (const platform::AppError& e) {
+                // The label may well be out: scanning again would put a second code on the item.
+                // The claim stays and counts as printed.
+                const QString code = st_.s_.table->cell(table::KizCode, row_);
+                throw platform::AppError(
+                    QStringLiteral("Этикетка КИЗ (%1) могла напечататься, но журнал печати не записал её "
+                                   "печать. Код учтён как напечатанный и больше не будет предложен.\n"
+                                   "Проверьте, вышла ли этикетка с этим серийным номером: если вышла, "
+                                   "наклейте её; если нет, проверьте связь с журналом печати и напечатайте "
+                                   "этикетку кнопкой печати.\n%2")
+                        .arg(codeOnRow(code, row_), e.message()));
+            }
         }
     }
     void notPrinted() override {
         if (claim_ >= 0)
             st_.journal().release(std::exchange(claim_, -1));
+    }
+    // The printer stopped or aborted the job after the print system took it: the code stays
+    // counted (the label may be half out), and the operator hears which item lacks its label.
+    std::function<void(const QString&)> whenLost() override {
+        const QString code = st_.s_.table->cell(table::KizCode, row_);
+        const QString what = kind_ == LabelKind::Kiz ? QStringLiteral("КИЗ (%1)").arg(codeOnRow(code, row_))
+                             : kind_ == LabelKind::Svod
+                                 ? QStringLiteral("с КИЗ (%1)").arg(codeOnRow(code, row_))
+                                 : QStringLiteral("стикер (строка %1)").arg(row_);
+        log::OperationLog* log = st_.s_.log;
+        platform::Dialogs* dialogs = st_.s_.dialogs;
+        return [log, dialogs, what, carriesCode = kind_ != LabelKind::Sticker](const QString& why) {
+            log->write(QStringLiteral("Этикетка %1 не вышла: %2").arg(what, why));
+            dialogs->notify(
+                QStringLiteral("Этикетка %1 не вышла: %2.\n%3Проверьте принтер и напечатайте эту "
+                               "этикетку ещё раз кнопкой печати.")
+                    .arg(what, why,
+                         carriesCode ? QStringLiteral("Код учтён как напечатанный. ") : QString()));
+        };
     }
 
   private:
@@ -125,11 +181,6 @@ PrintJournal& PrintStation::journal() {
 // ---- Scans -----------------------------------------------------------------------------------
 
 int PrintStation::scan(const QString& barcode, const AutoPrint& autoPrint) {
-    // A desk that died holding a code frees it after the journal's timeout; the log says so.
-    for (const JournalEntry& e : journal().releaseAbandonedClaims())
-        s_.log->write(QStringLiteral("КИЗ %1 освобождён: стол %2 занял его %3 (строка %4) и не ответил")
-                          .arg(shortKiz(e.code), e.desk, e.at.toString(kStamp))
-                          .arg(e.row));
     const int row = searchInTable(barcode);
     s_.log->write(QStringLiteral("Строка №") + QString::number(row));
     if (row == 0) {
@@ -156,6 +207,10 @@ int PrintStation::scan(const QString& barcode, const AutoPrint& autoPrint) {
         ++ticket->holds;
     }
     return row;
+}
+
+void PrintStation::prepareSearch() {
+    byBarcode_->prepare();
 }
 
 bool PrintStation::tableHasCodes() const {
@@ -289,12 +344,10 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
                 ticket->code);
             // The operator watches the scanner and the labels, not the log: say it, without
             // holding up the next scan.
-            const QString label = kind == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("Этикетка");
             const QString why =
                 sameCode ? QStringLiteral("КИЗ %1 уже напечатан после скана").arg(shortKiz(ticket->code))
                          : QStringLiteral("строка %1 таблицы изменилась после скана").arg(row);
-            s_.dialogs->notify(
-                QStringLiteral("%1 для штрих кода %2 не напечатан: %3").arg(label, ticket->barcode, why));
+            s_.dialogs->notify(notPrintedText(kind, ticket->barcode, why));
             return;
         }
     }
@@ -332,10 +385,8 @@ void PrintStation::moveToNextRow(LabelKind kind, ScanTicket& ticket, const QStri
         s_.table->setCell(table::Printed, ticket.row, first->toString(kStamp));
     const int next = searchInTable(ticket.barcode);
     if (next == 0) {
-        const QString label = kind == LabelKind::Kiz ? QStringLiteral("КИЗ") : QStringLiteral("Этикетка");
         s_.dialogs->notify(
-            QStringLiteral("%1 для штрих кода %2 не напечатан: все КИЗ штрих кода уже напечатаны")
-                .arg(label, ticket.barcode));
+            notPrintedText(kind, ticket.barcode, QStringLiteral("все КИЗ штрих кода уже напечатаны")));
         return;
     }
     // The scan's holds move with it: its other labels print the new row's code too.
@@ -377,10 +428,10 @@ void PrintStation::markPrintedFromJournal() {
     if (!unfinished.empty()) {
         QStringList codes;
         for (const JournalEntry& e : unfinished) {
-            s_.log->write(QStringLiteral("Печать КИЗ %1 (строка %2) прервалась: код учтён как напечатанный")
-                              .arg(shortKiz(e.code))
-                              .arg(e.row));
-            codes << QStringLiteral("%1 (%2, %3)").arg(shortKiz(e.code), e.label, e.at.toString(kStamp));
+            s_.log->write(QStringLiteral("Печать КИЗ (%1) прервалась: код учтён как напечатанный")
+                              .arg(codeOnRow(e.code, e.row)));
+            codes << QStringLiteral("%1 (%2, %3)")
+                         .arg(codeOnRow(e.code, e.row), e.label, e.at.toString(kStamp));
         }
         s_.dialogs->warning(
             QStringLiteral("Программа прервалась во время печати. Эти КИЗ учтены как напечатанные, "

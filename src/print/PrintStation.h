@@ -73,6 +73,9 @@ class PrintStation {
     // The first data row with the barcode that bears no printed mark, that no waiting scan holds
     // and whose code the journal does not hold; it becomes the current row. 0 when none.
     int searchInTable(const QString& barcode);
+    // The table has loaded or an import has filled it: the search's index is built now, not at
+    // the first scan.
+    void prepareSearch();
 
     // A label command on a row (a button: the current row).
     void command(LabelKind kind, EngineAction action, int row);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QUuid>
 #include <sqlite3.h>
+#include <utility>
 
 namespace tavrel::print {
 
@@ -37,7 +38,44 @@ SqlitePrintJournal::SqlitePrintJournal(QString path)
     : path_(std::move(path)), session_(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)) {}
 
 SqlitePrintJournal::~SqlitePrintJournal() {
+    for (sqlite3_stmt* st : prepared_)
+        sqlite3_finalize(st);
     sqlite3_close(db_);
+}
+
+// A prepared statement in use: reset, with its values unbound, on every path out.
+class SqlitePrintJournal::Use {
+  public:
+    explicit Use(sqlite3_stmt* s) : s_(s) {}
+    ~Use() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    operator sqlite3_stmt*() const { return s_; }
+
+  private:
+    sqlite3_stmt* s_;
+};
+
+sqlite3_stmt* SqlitePrintJournal::prepared(Prepared which, const QString& what) {
+    static const char* const kSql[kPrepared] = {
+        "INSERT INTO prints(code, label, row, printed_at, state, copies, session)"
+        " VALUES(?1, ?2, ?3, ?4, 'claimed', ?5, ?6)",
+        "UPDATE prints SET state = 'printed' WHERE id = ?1",
+        "DELETE FROM prints WHERE id = ?1 AND state = 'claimed'",
+        "SELECT COUNT(*) FROM prints WHERE code = ?1",
+        "SELECT MIN(printed_at) FROM prints WHERE code = ?1",
+    };
+    open();
+    sqlite3_stmt*& st = prepared_[which];
+    if (!st &&
+        sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(std::exchange(st, nullptr));
+        fail(what);
+    }
+    return st;
 }
 
 QString SqlitePrintJournal::where() const {
@@ -107,22 +145,17 @@ void SqlitePrintJournal::open() {
 
 qint64 SqlitePrintJournal::claim(const QString& code, const QString& label, int row, int copies,
                                  const QDateTime& when) {
-    open();
-    Statement st;
-    if (sqlite3_prepare_v2(db_,
-                           "INSERT INTO prints(code, label, row, printed_at, state, copies, session)"
-                           " VALUES(?1, ?2, ?3, ?4, 'claimed', ?5, ?6)",
-                           -1, &st.s, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("печать кода не записана"));
-    bindText(st.s, 1, code);
-    bindText(st.s, 2, label);
-    sqlite3_bind_int(st.s, 3, row);
-    bindText(st.s, 4, when.toString(Qt::ISODateWithMs));
-    sqlite3_bind_int(st.s, 5, copies);
-    sqlite3_bind_text(st.s, 6, session_.constData(), int(session_.size()), SQLITE_TRANSIENT);
+    const QString what = QStringLiteral("печать кода не записана");
+    Use st(prepared(ClaimSql, what));
+    bindText(st, 1, code);
+    bindText(st, 2, label);
+    sqlite3_bind_int(st, 3, row);
+    bindText(st, 4, when.toString(Qt::ISODateWithMs));
+    sqlite3_bind_int(st, 5, copies);
+    sqlite3_bind_text(st, 6, session_.constData(), int(session_.size()), SQLITE_TRANSIENT);
     // Without an explicit transaction the insert is committed, durably, when it completes.
-    if (sqlite3_step(st.s) != SQLITE_DONE)
-        fail(QStringLiteral("печать кода не записана"));
+    if (sqlite3_step(st) != SQLITE_DONE)
+        fail(what);
     return sqlite3_last_insert_rowid(db_);
 }
 
@@ -141,25 +174,21 @@ class SqlitePrintJournal::Relaxed {
 };
 
 void SqlitePrintJournal::confirm(qint64 claim) {
-    open();
+    const QString what = QStringLiteral("печать кода не подтверждена");
     Relaxed relaxed(db_);
-    Statement st;
-    if (sqlite3_prepare_v2(db_, "UPDATE prints SET state = 'printed' WHERE id = ?1", -1, &st.s, nullptr) !=
-            SQLITE_OK ||
-        sqlite3_bind_int64(st.s, 1, claim) != SQLITE_OK || sqlite3_step(st.s) != SQLITE_DONE)
-        fail(QStringLiteral("печать кода не подтверждена"));
+    Use st(prepared(ConfirmSql, what));
+    if (sqlite3_bind_int64(st, 1, claim) != SQLITE_OK || sqlite3_step(st) != SQLITE_DONE)
+        fail(what);
     if (sqlite3_changes(db_) != 1)
         fail(QStringLiteral("нет записи о занятом коде %1").arg(claim));
 }
 
 void SqlitePrintJournal::release(qint64 claim) {
-    open();
+    const QString what = QStringLiteral("код не освобождён");
     Relaxed relaxed(db_);
-    Statement st;
-    if (sqlite3_prepare_v2(db_, "DELETE FROM prints WHERE id = ?1 AND state = 'claimed'", -1, &st.s,
-                           nullptr) != SQLITE_OK ||
-        sqlite3_bind_int64(st.s, 1, claim) != SQLITE_OK || sqlite3_step(st.s) != SQLITE_DONE)
-        fail(QStringLiteral("код не освобождён"));
+    Use st(prepared(ReleaseSql, what));
+    if (sqlite3_bind_int64(st, 1, claim) != SQLITE_OK || sqlite3_step(st) != SQLITE_DONE)
+        fail(what);
 }
 
 QHash<QString, QDateTime> SqlitePrintJournal::firstPrints() {
@@ -178,29 +207,23 @@ QHash<QString, QDateTime> SqlitePrintJournal::firstPrints() {
 }
 
 int SqlitePrintJournal::printCount(const QString& code) {
-    open();
-    Statement st;
-    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM prints WHERE code = ?1", -1, &st.s, nullptr) !=
-        SQLITE_OK)
-        fail(QStringLiteral("журнал не читается"));
-    bindText(st.s, 1, code);
-    if (sqlite3_step(st.s) != SQLITE_ROW)
-        fail(QStringLiteral("журнал не читается"));
-    return sqlite3_column_int(st.s, 0);
+    const QString what = QStringLiteral("журнал не читается");
+    Use st(prepared(CountSql, what));
+    bindText(st, 1, code);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        fail(what);
+    return sqlite3_column_int(st, 0);
 }
 
 std::optional<QDateTime> SqlitePrintJournal::firstPrint(const QString& code) {
-    open();
-    Statement st;
-    if (sqlite3_prepare_v2(db_, "SELECT MIN(printed_at) FROM prints WHERE code = ?1", -1, &st.s, nullptr) !=
-        SQLITE_OK)
-        fail(QStringLiteral("журнал не читается"));
-    bindText(st.s, 1, code);
-    if (sqlite3_step(st.s) != SQLITE_ROW)
-        fail(QStringLiteral("журнал не читается"));
-    if (sqlite3_column_type(st.s, 0) == SQLITE_NULL)
+    const QString what = QStringLiteral("журнал не читается");
+    Use st(prepared(FirstPrintSql, what));
+    bindText(st, 1, code);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        fail(what);
+    if (sqlite3_column_type(st, 0) == SQLITE_NULL)
         return std::nullopt;
-    return QDateTime::fromString(columnText(st.s, 0), Qt::ISODateWithMs);
+    return QDateTime::fromString(columnText(st, 0), Qt::ISODateWithMs);
 }
 
 std::vector<JournalEntry> SqlitePrintJournal::takeUnfinishedClaims() {

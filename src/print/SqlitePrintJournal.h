@@ -2,6 +2,7 @@
 #include "print/PrintJournal.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tavrel::print {
 
@@ -28,6 +29,11 @@ class SqlitePrintJournal : public PrintJournal {
 
   private:
     class Relaxed;
+    class Use;
+    // The statements of every scan and print, prepared once.
+    enum Prepared { ClaimSql, ConfirmSql, ReleaseSql, CountSql, FirstPrintSql, kPrepared };
+    // The statement, prepared at its first use; a Use resets it after each run.
+    sqlite3_stmt* prepared(Prepared which, const QString& what);
     void open();
     void exec(const char* sql, const QString& what);
     [[noreturn]] void fail(const QString& what);
@@ -35,6 +41,7 @@ class SqlitePrintJournal : public PrintJournal {
     QString path_;
     QByteArray session_; // this run of the program: its claims are not "unfinished"
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* prepared_[kPrepared] = {};
 };
 
 } // namespace tavrel::print

@@ -1,12 +1,13 @@
 #pragma once
 #include "report/PreparedReport.h"
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace tavrel::report {
 
 enum class PrintResult {
-    Printed,        // the pages went to the printer
+    Printed,        // the print system accepted the job
     Cancelled,      // the operator cancelled the print dialog; nothing printed
     NothingToPrint, // the report is empty (no template loaded); nothing printed
 };
@@ -18,12 +19,16 @@ struct PrintJob {
     int copies = 1;
     bool showDialog = true;
     QString title; // the job's name in the print queue
+    // Called later, from the event loop, when the print system stopped or aborted the job after
+    // accepting it (no paper, head open): `why` names the printer and its reason. Backends that
+    // cannot follow their jobs never call it.
+    std::function<void(const QString& why)> lost;
 };
 
 // Where print jobs go: the program hands a report its backend (QtPrintBackend prints through
 // Qt to the system's printers, CUPS; the tests' PdfCaptureBackend writes each job as a PDF).
-// A backend reports failures (an unknown printer, a printing error) by throwing AppError,
-// before anything has been printed where it can tell.
+// A backend reports failures (an unknown printer, a printing error, a job the print system
+// refused) by throwing AppError, before anything has been printed where it can tell.
 class PrintBackend {
   public:
     virtual ~PrintBackend() = default;

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+#include <functional>
 
 namespace tavrel::report {
 
@@ -14,6 +16,10 @@ class PrintListener {
     virtual void printed() = 0;
     // Nothing came out: cancelled in the print dialog, or the printer failed.
     virtual void notPrinted() = 0;
+    // What to do should the print system stop or abort the job later, after `printed()` (no
+    // paper, head open): called from the event loop with the printer's reason; it must not
+    // refer to the listener, which is gone by then. None: nobody is told.
+    virtual std::function<void(const QString& why)> whenLost() { return {}; }
 };
 
 } // namespace tavrel::report

@@ -122,7 +122,13 @@ Report::PrintResult Report::printJob(const PrintJob& job, PrintListener* listene
         return PrintResult::Cancelled;
     PrintResult result = PrintResult::Cancelled;
     try {
-        result = printer.print(job);
+        if (listener) {
+            PrintJob followed = job;
+            followed.lost = listener->whenLost();
+            result = printer.print(followed);
+        } else {
+            result = printer.print(job);
+        }
     } catch (...) {
         if (listener)
             listener->notPrinted();

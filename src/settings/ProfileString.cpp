@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace tavrel::settings {
@@ -16,8 +17,53 @@ namespace {
 
 QString g_settingsFile;
 
-// The file's own encoding is kept when it is rewritten: a Unicode file stays Unicode.
-enum class FileEncoding { Ansi, Utf16LE, Utf8 };
+// The file's own encoding is kept when it is rewritten: a Unicode file stays Unicode. A file
+// without a byte order mark is UTF-8 when it is wholly valid UTF-8 and holds a character beyond
+// ASCII (what a Linux editor writes; text in the ANSI code page is practically never valid UTF-8),
+// and otherwise in the ANSI code page.
+enum class FileEncoding { Ansi, Utf16LE, Utf8, Utf8WithoutBom };
+
+bool isUtf8BeyondAscii(QByteArrayView raw) {
+    // Stops at the first byte that cannot be UTF-8: a file in the code page is told at once.
+    bool beyondAscii = false;
+    const auto* p = reinterpret_cast<const uchar*>(raw.data());
+    const auto* const end = p + raw.size();
+    while (p < end) {
+        // ASCII runs, a word at a time: most of a settings file.
+        quint64 word;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
+            p += 8;
+            continue;
+        }
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        beyondAscii = true;
+        int more = 0;
+        char32_t cp = 0, least = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1, cp = c & 0x1F, least = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2, cp = c & 0x0F, least = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3, cp = c & 0x07, least = 0x10000;
+        else
+            return false;
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += more + 1;
+    }
+    return beyondAscii;
+}
 
 QString decodeFile(const QByteArray& raw, FileEncoding* encoding = nullptr) {
     FileEncoding e = FileEncoding::Ansi;
@@ -28,6 +74,9 @@ QString decodeFile(const QByteArray& raw, FileEncoding* encoding = nullptr) {
     } else if (raw.startsWith("\xEF\xBB\xBF")) {
         e = FileEncoding::Utf8;
         text = QString::fromUtf8(raw.sliced(3));
+    } else if (isUtf8BeyondAscii(raw)) {
+        e = FileEncoding::Utf8WithoutBom;
+        text = QString::fromUtf8(raw);
     } else {
         text = platform::ansi::decode(raw);
     }
@@ -42,6 +91,8 @@ QByteArray encodeFile(const QString& text, FileEncoding encoding) {
         return QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(text);
     case FileEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case FileEncoding::Utf8WithoutBom:
+        return text.toUtf8();
     case FileEncoding::Ansi:
         break;
     }

@@ -6,7 +6,8 @@ namespace tavrel::settings {
 
 // INI files read and written the way the desk's settings file has always been: one key at a
 // time, the file opened and closed per call, every other line of the file left as it was.
-// New files and values are written in the ANSI code page.
+// New files and values are written in the ANSI code page; a file in UTF-8 (with or without a byte
+// order mark) or UTF-16 is read and written back in its own encoding.
 
 // Longest value a read returns, in characters.
 inline constexpr int kProfileValueMax = 2047;

@@ -39,6 +39,11 @@ void ColumnIndex::rebuild() {
     stale_ = false;
 }
 
+void ColumnIndex::prepare() {
+    if (stale_)
+        rebuild();
+}
+
 const std::vector<int>& ColumnIndex::rowsWith(std::string_view text) {
     if (stale_)
         rebuild();

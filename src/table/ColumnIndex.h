@@ -21,6 +21,9 @@ class ColumnIndex {
 
     // The data rows whose cell equals `text` exactly, from the top. Empty texts are not indexed.
     const std::vector<int>& rowsWith(std::string_view text);
+    // Builds the index now if the table changed since (a million rows take about 0.1 s): done
+    // when a table has loaded, so the first lookup after it is as quick as any other.
+    void prepare();
 
   private:
     struct Hash {

@@ -46,6 +46,7 @@ class CountingWindow : public ::testing::Test {
     QString countAt(int row) { return w->E->sheet(1).valueText(row, kCount); }
     QStringList logLines() const {
         QStringList out;
+        w->flushLog(); // the lines of this turn
         for (const QString& line : w->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts)) {
             EXPECT_TRUE(line.endsWith(kStamp)) << line.toStdString();
             out << line.chopped(kStamp.size());
@@ -168,6 +169,17 @@ TEST_F(CountingWindow, EveryOutcomeOfAScan) {
          true},
         {"not in the invoice", "2999999999999", 3, "", {}, {"Не найден штрих код 2999999999999"}, false},
         {"a shorter barcode", "460123456789", 8, "1", {}, {"Найден штрих код 460123456789"}, false},
+        // openpyxl saved "=1+0" without its result: the count reads empty, the log names the cell,
+        // and writing the first count into the formula is refused.
+        {"a formula without its saved result",
+         "4601234567801",
+         14,
+         "",
+         kSearchFailed,
+         {QStringLiteral("Ячейка N14 листа «Инвойс» книги \"%1\" содержит формулу без сохранённого значения: "
+                         "прочитана как пустая")
+              .arg(invoicefixtures::invoice())},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,8 +25,9 @@ TEST(MainWindow, ControlsStandWhereDesigned) {
     Tmainform& w = f.start();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Таврель Ex v.1.1.107.79"));
     EXPECT_EQ(w.PageControl1->currentIndex(), 0);
-    EXPECT_EQ(w.PageControl1->count(), 4);
+    EXPECT_EQ(w.PageControl1->count(), 5);
     EXPECT_EQ(w.PageControl1->tabText(3), QStringLiteral("Протоколы работы"));
+    EXPECT_EQ(w.PageControl1->tabText(4), QStringLiteral("Журнал печати"));
     EXPECT_EQ(w.minimumSize(), w.maximumSize()); // fixed frame
     EXPECT_TRUE(w.TabSheet2->font().bold());
 

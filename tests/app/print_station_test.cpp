@@ -1,6 +1,8 @@
 #include "PdfCaptureBackend.h"
 #include "ReportTestSupport.h"
 #include "WindowFixture.h"
+#include "journal/JournalPanel.h"
+#include "journal/ui/JournalTab.h"
 #include "print/SqlitePrintJournal.h"
 #include "report/ui/PreviewDialog.h"
 #include "table/TableFile.h"
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringEncoder>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -83,7 +87,10 @@ struct Desk : WindowFixture {
         return decodeDataMatrix(rasterisePdf(printer->jobs().at(size_t(i)).file, 300));
     }
 
-    QStringList logLines() const { return window->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
+    QStringList logLines() const {
+        window->flushLog(); // the lines of this turn
+        return window->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    }
 };
 
 } // namespace
@@ -418,4 +425,24 @@ TEST(PrintStation, Gs1DataMatrixIsOneCheckBoxAwayAndKeptInTheSettings) {
     EXPECT_TRUE(TestDir::read(d.ini()).contains("gs1=1"));
     Tmainform& again = d.open();
     EXPECT_TRUE(again.chbx_gs1->isChecked());
+}
+
+TEST(PrintStation, TheJournalTabShowsTodaysScansFromTheDesksJournal) {
+    Desk d;
+    Tmainform& w = d.open();
+    w.chbx_auto_print->setChecked(true);
+    w.show();
+    d.scan(kBarcode);
+    QTest::qWait(1400);
+    ASSERT_EQ(d.printer->jobCount(), 1);
+    w.PageControl1->setCurrentWidget(w.TabJournal); // read when first shown
+    QAbstractItemModel* m = w.TabJournal->view()->model();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(
+        m->index(0, tavrel::journal::JournalModel::Code).data(tavrel::journal::JournalModel::kFullCodeRole),
+        kizCode(1));
+    EXPECT_EQ(m->index(0, tavrel::journal::JournalModel::Barcode).data().toString(), kBarcode);
+    EXPECT_EQ(m->index(0, tavrel::journal::JournalModel::Article).data().toString(), QStringLiteral("АРТ-1"));
+    EXPECT_TRUE(d.dialogs.shown.empty());
 }

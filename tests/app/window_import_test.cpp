@@ -50,6 +50,7 @@ struct ImportDesk : WindowFixture {
     // The log box's lines without their time stamps.
     QStringList logMessages() const {
         QStringList out;
+        window->flushLog(); // the lines of this turn
         for (const QString& line : window->Mmo_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
             out << line.chopped(18); // " DD.MM.YY hh:mm:ss"
         return out;
@@ -130,6 +131,7 @@ TEST(ImportAtTheWindow, SampleDeskThroughAllFourStepsIntoTheTableFileAndOntoLabe
         EXPECT_EQ(cells, expectedRows[size_t(r)]) << "row " << r;
     }
     EXPECT_EQ(w.Label16->text(), QStringLiteral("Загрузили 18строк"));
+    EXPECT_GE(w.Label16->width(), w.Label16->sizeHint().width()) << "the count is read whole";
     EXPECT_EQ(w.pb1->value(), 0);
     QStringList log = {"Открыли тексты стикеров", "Открыли отчет по КИЗ", "Загрузили список КИЗ"};
     for (const QString& p : paths)

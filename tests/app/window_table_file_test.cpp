@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "table/WorkingTable.h"
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,6 +78,7 @@ TEST(LogCommands, SaveWritesTheBoxAndCancelWritesNothing) {
     WindowFixture f;
     Tmainform& w = f.start();
     w.Write_log(QStringLiteral("Загрузили список КИЗ"));
+    QCoreApplication::processEvents(); // the line is shown at the end of the turn
     EXPECT_TRUE(w.e_message->text().startsWith(QStringLiteral("Загрузили список КИЗ ")));
     w.BitBtn2->click(); // cancelled
     f.dialogs.paths = {f.dir.path("log.txt")};

@@ -65,6 +65,14 @@ QString scratchInvoice() {
     return copy;
 }
 
+QString formattedQuantities() {
+    static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    dirs.push_back(std::make_unique<QTemporaryDir>());
+    const QString path = dirs.back()->filePath(QStringLiteral("formatted.xlsx"));
+    runScript({QStringLiteral("--formatted"), path});
+    return path;
+}
+
 bool writeRows(int rows, const QString& path) {
     bool ok = false;
     runScript({QStringLiteral("--rows"), QString::number(rows), path}, &ok);

@@ -10,6 +10,8 @@ namespace invoicefixtures {
 QString invoice();
 // A fresh copy of invoice.xlsx in a scratch folder of its own, for tests that save it.
 QString scratchInvoice();
+// formatted.xlsx: quantities shown through number formats ("3,00", "1 200"), in a scratch folder.
+QString formattedQuantities();
 // A plain invoice of `rows` product rows written to `path`.
 bool writeRows(int rows, const QString& path);
 // Every sheet as openpyxl reads it back: {"sheet": {"cells": {"A1": [value, format, bold]},

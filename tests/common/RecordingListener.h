@@ -1,6 +1,7 @@
 #pragma once
 #include "report/PrintListener.h"
 #include <QStringList>
+#include <memory>
 
 // Records what a report tells its listener around each job; `allow` decides beforePrint.
 struct RecordingListener : tavrel::report::PrintListener {
@@ -12,5 +13,10 @@ struct RecordingListener : tavrel::report::PrintListener {
     }
     void printed() override { events << QStringLiteral("printed"); }
     void notPrinted() override { events << QStringLiteral("not printed"); }
+    // Jobs the print system lost after taking them, with its reason (kept past the listener).
+    std::shared_ptr<QStringList> lost = std::make_shared<QStringList>();
+    std::function<void(const QString&)> whenLost() override {
+        return [l = lost](const QString& why) { l->append(why); };
+    }
     int count(const QString& e) const { return int(events.count(e)); }
 };

@@ -3,11 +3,14 @@
 #include "FakeDialogs.h"
 #include "FakePlatform.h"
 #include "InvoiceFixtures.h"
+#include "LibreOfficeFixtures.h"
 #include "counting/InvoiceCounting.h"
 #include "counting/ScanText.h"
 #include "log/OperationLog.h"
 #include "office/embedded/EmbeddedAutomation.h"
 #include "platform/AppError.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -180,13 +183,15 @@ TEST_F(Counting, EachRowOfTheInvoiceCountsAsItsCellsSay) {
         {"a blank before the barcode", " 4601234567890", 0, {}, {}, {missing + " 4601234567890"}, false},
         {"an article is not a barcode", "АРТ-101", 0, {}, {}, {missing + "АРТ-101"}, false},
         {"an empty barcode", "", 0, {}, {}, {missing}, false},
-        {"the raised count refused (a formula in the count cell)",
+        // openpyxl saves the formula without its result: the cell reads empty, so the first count
+        // is written there, and the formula refuses it.
+        {"the count refused (a formula without a saved result in the count cell)",
          "4601234567801",
          0,
          {},
-         kColumnFailed,
-         {found + "4601234567801"},
-         true},
+         kSearchFailed,
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +223,32 @@ TEST_F(Counting, EachRowOfTheInvoiceCountsAsItsCellsSay) {
         }
         EXPECT_EQ(sheet().valueText(1, 21), QStringLiteral("1")) << "the probe cell";
         EXPECT_EQ(keyStr, QString()) << "the print station's keystroke buffer";
+    }
+}
+
+// A quantity is its cell's number, not the text its format shows ("3,00", "1 200", "4 шт").
+TEST_F(Counting, AQuantityShownThroughANumberFormatCountsByItsValue) {
+    open(invoicefixtures::formattedQuantities());
+    const struct {
+        const char* barcode;
+        int row;
+        QString countAfter;
+    } cases[] = {
+        {"4601234567890", 3, "3"},
+        {"4601234567891", 4, "1200"},
+        {"4601234567892", 5, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barcode);
+        dialogs.clear();
+        counting.countBarcode(QString::fromLatin1(c.barcode), options);
+        EXPECT_EQ(sheet().valueText(c.row, kCount), c.countAfter);
+        EXPECT_TRUE(dialogs.shown.empty())
+            << dialogs.texts(QStringLiteral("message")).join(u'\n').toStdString();
+        // Now full: the next scan warns with the quantity's number.
+        counting.countBarcode(QString::fromLatin1(c.barcode), options);
+        EXPECT_EQ(dialogs.texts(QStringLiteral("message")),
+                  QStringList{QStringLiteral("Посчитано %1 равно в инвойсе %1").arg(c.countAfter)});
     }
 }
 
@@ -337,7 +368,7 @@ class ScriptedExcel : public office::ExcelApplication {
     int workbookCount() const override { return 1; }
     office::Workbook& workbook(int) override { throw office::Error(QStringLiteral("нет")); }
     office::Worksheet& sheet(int) override { return sheet_; }
-    void quit() override {}
+    bool quit() override { return true; }
     bool hasQuit() const override { return false; }
 
   private:
@@ -420,6 +451,35 @@ TEST_F(Counting, AnInvoiceThatDoesNotOpenFailsTheCommand) {
     // The new instance stands in E without a workbook: counting fails with the search's message.
     counting.countBarcode(QStringLiteral("4601234567890"), options);
     EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList{kSearchFailed});
+}
+
+} // namespace
+
+namespace {
+
+// An invoice LibreOffice made from a CSV holds its barcodes as General numbers (shown as
+// 4,60123E+12): a scanned barcode finds its row, and once saved LibreOffice shows the new total.
+TEST_F(Counting, ALibreOfficeInvoiceWithBarcodesAsNumbersCountsAndShowsTheNewTotal) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("инвойс.xlsx"));
+    ASSERT_TRUE(QFile::copy(lofixtures::file(QStringLiteral("invoice")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    open(path);
+    ASSERT_EQ(sheet().text(3, kBarcode), QStringLiteral("4,60123E+12"));
+    counting.countBarcode(QStringLiteral("4601234567890"), options); // N3 empty: 1
+    counting.countBarcode(QStringLiteral("4601234567891"), options); // N4 2 of 5: 3
+    counting.countBarcode(QStringLiteral("2000000000015"), options); // N5 empty: 1
+    counting.countBarcode(QStringLiteral("4,60123E+12"), options);   // the shown text is no barcode
+    EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList());
+    EXPECT_EQ(logged(), (QStringList{"Найден штрих код 4601234567890", "Найден штрих код 4601234567891",
+                                     "Найден штрих код 2000000000015", "Не найден штрих код 4,60123E+12"}));
+    EXPECT_EQ(count().mid(2, 3), (QStringList{"1", "3", "1"}));
+    E->workbook(1).save();
+
+    const QStringList rows = lofixtures::shownRows(path);
+    ASSERT_EQ(rows.size(), 6) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows[5].section(u';', 13, 13), QStringLiteral("5")) << rows[5].toStdString(); // was 2
+    EXPECT_EQ(rows[2].section(u';', 7, 7), QStringLiteral("4601234567890")); // LibreOffice shows every digit
 }
 
 } // namespace

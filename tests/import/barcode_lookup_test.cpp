@@ -1,5 +1,6 @@
 // The barcodes from a KIZ report written by openpyxl.
 #include "ImportHarness.h"
+#include "LibreOfficeFixtures.h"
 #include "table/Columns.h"
 #include <gtest/gtest.h>
 
@@ -39,16 +40,17 @@ TEST(BarcodeLookup, DisplayedTextOfTheBarcodeInTheRowOfTheFirstHit) {
     QStringList barcodes;
     for (int r = 1; r < h.table.rows(); ++r)
         barcodes << h.table.cell(Barcode, r);
-    EXPECT_EQ(barcodes, QStringList({
-                            "4601234567890", // a text cell
-                            "4601234567891", // a number formatted "0"
-                            "4,60123E+12",   // a General number shows so, and so it is taken
-                            "",              // an empty barcode cell empties the column
-                            "1111111111111", // of two rows, the one the search meets first
-                            "2222222222222", // row 1 of the column is searched last
-                            "before",        // not in the report: the row stays as it was
-                            "before",        // the search is case-sensitive
-                        }));
+    EXPECT_EQ(barcodes,
+              QStringList({
+                  "4601234567890", // a text cell
+                  "4601234567891", // a number formatted "0"
+                  "4601234567892", // a General number shows 4,60123E+12; the barcode keeps its digits
+                  "",              // an empty barcode cell empties the column
+                  "1111111111111", // of two rows, the one the search meets first
+                  "2222222222222", // row 1 of the column is searched last
+                  "before",        // not in the report: the row stays as it was
+                  "before",        // the search is case-sensitive
+              }));
     EXPECT_EQ(h.log, QStringList{"Заполнили штрих коды в таблицу из отчета по КИЗ"});
     EXPECT_EQ(h.chain.nom->sheet(1).text(1, 1), QStringLiteral("1")); // the probe cell
     EXPECT_TRUE(h.chain.running());
@@ -97,4 +99,26 @@ TEST(BarcodeLookup, FailuresEndTheStepKeepingTheRowsDone) {
     EXPECT_EQ(h.table.cell(Barcode, 1), QStringLiteral("before"));
     EXPECT_TRUE(h.log.isEmpty());
     EXPECT_FALSE(h.chain.running());
+}
+
+// LibreOffice's report (from an HTML table) holds its barcodes as General numbers, shown as
+// 4,60123E+12: the table takes all 13 digits, as the operator sees them in LibreOffice.
+TEST(BarcodeLookup, ALibreOfficeReportWithBarcodesAsNumbersGivesAllTheirDigits) {
+    Harness h;
+    h.options.kizReportFile = lofixtures::file(QStringLiteral("report"));
+    ASSERT_TRUE(h.guarded([&] { h.chain.openAllFiles(h.options); }));
+    h.table.reset();
+    h.table.setRows(5);
+    const QStringList codes{"(01)04601234567890(21)LOAAAA", "(01)02000000000015(21)LOCCCC",
+                            "(01)04601234567891(21)LOBBBB", "(01)04601234567890(21)LODDDD"};
+    for (int r = 1; r <= codes.size(); ++r) {
+        h.table.setCell(FullKizText, r, codes[r - 1]);
+        h.table.setCell(Barcode, r, QStringLiteral("before"));
+    }
+    ASSERT_TRUE(h.guarded([&] { h.chain.findNomExcel(h.options); }));
+    QStringList barcodes;
+    for (int r = 1; r < h.table.rows(); ++r)
+        barcodes << h.table.cell(Barcode, r);
+    EXPECT_EQ(barcodes, (QStringList{"4601234567890", "2000000000015", "4601234567891", "before"}));
+    EXPECT_EQ(h.chain.nom->sheet(1).text(2, 1), QStringLiteral("4,60123E+12")); // shown as Excel shows it
 }

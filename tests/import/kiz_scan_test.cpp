@@ -164,3 +164,25 @@ TEST(KizScan, AWorkbookThatDoesNotOpenStopsTheBatchAndAPressGoesOnFromIt) {
     EXPECT_TRUE(h.table.cell(KizFileName, 1).endsWith(QStringLiteral("b.xlsx")));
     EXPECT_TRUE(h.table.cell(KizFileName, 20).endsWith(QStringLiteral("c.xlsx")));
 }
+
+// A new import replaces the whole table: nothing of the old rows (the barcode the report gave, the
+// sticker text, the printed mark) stays beside the new codes, the first row's included.
+TEST(KizScan, ANewImportKeepsNothingOfTheOldRowsBesideItsCodes) {
+    Harness h;
+    h.table.setRows(4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < kColumnCount; ++c)
+            h.table.setCell(c, r, QStringLiteral("старое %1:%2").arg(r).arg(c));
+    h.options.kizFolder = h.folder("kiz", {{"a.xlsx", Harness::fixture("two/a.xlsx")}});
+    ASSERT_TRUE(h.guarded([&] { h.chain.openAllFiles(h.options); }));
+    h.runChain(); // no KIZ report: the table holds what the KIZ workbooks give
+    ASSERT_EQ(h.table.rows(), 11);
+    for (int r = 1; r < h.table.rows(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(h.table.cell(FullKizText, r), QStringLiteral("(01)04601234567890(21)W0N0%1").arg(r - 1));
+        for (const int c : {Barcode, StickerText, Printed})
+            EXPECT_EQ(h.table.cell(c, r), QString()) << c;
+        for (int c = 0; c < kColumnCount; ++c)
+            EXPECT_FALSE(h.table.cell(c, r).startsWith(QStringLiteral("старое"))) << c;
+    }
+}

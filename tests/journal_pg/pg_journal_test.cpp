@@ -11,11 +11,14 @@
 #include <QFile>
 #include <QTextStream>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <map>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tavrel::platform;
@@ -51,12 +54,48 @@ struct ServerEnvironment : ::testing::Environment {
 };
 [[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
 
+// A machine without the server fails these tests: the shared journal is never left untested.
 #define REQUIRE_SERVER()                                                                                     \
     do {                                                                                                     \
-        if (PgServer::binDir().isEmpty())                                                                    \
-            GTEST_SKIP() << "PostgreSQL server binaries are not installed (the postgresql package)";         \
-        ASSERT_TRUE(server && server->running()) << (server ? server->error() : QString()).toStdString();    \
+        ASSERT_TRUE(server && server->running())                                                             \
+            << (server ? server->error().toStdString()                                                       \
+                       : "PostgreSQL server binaries are not installed (scripts/setup.sh installs the "      \
+                         "postgresql package)");                                                             \
     } while (false)
+
+// A connection of the test's own, for what no desk does: another desk's half-made claim, the
+// server's clock moved on.
+struct RawSql {
+    PGconn* c;
+    explicit RawSql(const QString& url) : c(PQconnectdb(url.toUtf8().constData())) {}
+    ~RawSql() { PQfinish(c); }
+    RawSql(const RawSql&) = delete;
+    RawSql& operator=(const RawSql&) = delete;
+    QString value(const char* sql, const std::vector<QByteArray>& params = {}) {
+        std::vector<const char*> v;
+        for (const QByteArray& p : params)
+            v.push_back(p.constData());
+        PGresult* r = PQexecParams(c, sql, int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(r);
+        EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(c);
+        const QString out = PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        PQclear(r);
+        return out;
+    }
+};
+
+// The journal's clock is the server's (claims are stamped with its now()): moving it on is
+// moving every stamp back by as much.
+void advanceServerClock(const QString& url, std::chrono::seconds by) {
+    RawSql sql(url);
+    const QByteArray secs = QByteArray::number(qint64(by.count()));
+    sql.value(
+        "UPDATE tavrel_prints SET claimed_at = claimed_at - make_interval(secs => $1::double precision),"
+        " printed_at = printed_at - make_interval(secs => $1::double precision)",
+        {secs});
+    sql.value("UPDATE tavrel_codes SET first_at = first_at - make_interval(secs => $1::double precision)",
+              {secs});
+}
 
 // A label engine whose printer takes every job unless told to cancel; it records which codes
 // reached the printer.
@@ -65,6 +104,7 @@ struct PrinterEngine : LabelEngine {
     int runs = 0;
     bool cancel = false;
     std::function<void()> during; // runs inside the engine before the job goes, once
+    std::function<void()> onHandOver; // runs as the printer takes a job, before the journal hears
     LabelOutcome run(LabelKind, EngineAction action, const LabelVariables& values,
                      tavrel::report::PrintListener& listener) override {
         ++runs;
@@ -77,6 +117,8 @@ struct PrinterEngine : LabelEngine {
             return LabelOutcome::Cancelled;
         }
         handedOver << values.MyFullKiz;
+        if (onHandOver)
+            std::exchange(onHandOver, {})();
         listener.printed();
         return LabelOutcome::Printed;
     }
@@ -117,7 +159,6 @@ struct JournalWithAGap : PrintJournal {
     }
     std::vector<JournalEntry> takeUnfinishedClaims() override { return j.takeUnfinishedClaims(); }
     QString holderOf(const QString& c) override { return j.holderOf(c); }
-    std::vector<JournalEntry> releaseAbandonedClaims() override { return j.releaseAbandonedClaims(); }
 };
 
 // One desk: its own copy of the table (`rows` codes of one barcode), its own connection.
@@ -133,9 +174,7 @@ struct Desk {
     JournalWithAGap gap{journal};
     std::unique_ptr<PrintStation> station;
 
-    Desk(const QString& url, const QString& name, int rows,
-         std::chrono::seconds abandonAfter = PgPrintJournal::kAbandonAfter)
-        : journal(url, name, abandonAfter) {
+    Desk(const QString& url, const QString& name, int rows) : journal(url, name) {
         table.setRows(rows + 1);
         for (int r = 1; r <= rows; ++r) {
             table.setCell(KizCode, r, code(r));
@@ -433,31 +472,114 @@ TEST(PgDesks, AStoppedServerRefusesEveryPrintAndAfterItsRestartPrintingGoesOnWit
     EXPECT_EQ(journalCounts(a.journal, 4), (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
 }
 
-TEST(PgDesks, AClaimOfADeskThatDiedIsReleasedAfterTheTimeoutAndTheLogSaysSo) {
+TEST(PgDesks, AClaimWithoutAnOutcomeCountsAsPrintedAtEveryDeskLongAfterItWasMade) {
     struct Case {
         const char* what;
-        bool deskDied;
-        std::chrono::seconds timeout;
-        bool released;
+        bool deskDied; // its connection went with the claim still open
+        std::chrono::seconds later;
     };
     const Case cases[] = {
-        {"died, timeout passed", true, std::chrono::seconds(0), true},
-        {"died, timeout not passed", true, std::chrono::seconds(300), false},
-        {"alive, timeout passed", false, std::chrono::seconds(0), false},
+        {"the desk died, 6 minutes later", true, std::chrono::minutes(6)},
+        {"the desk died, a day later", true, std::chrono::hours(24)},
+        {"the desk lives on, 6 minutes later", false, std::chrono::minutes(6)},
     };
     for (const Case& c : cases) {
         REQUIRE_SERVER();
         const QString url = server->newDatabase();
-        auto dying = std::make_unique<PgPrintJournal>(url, QStringLiteral("A"));
-        dying->claim(code(1), QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime());
+        auto claimer = std::make_unique<PgPrintJournal>(url, QStringLiteral("A"));
+        claimer->claim(code(1), QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime());
         if (c.deskDied)
-            dying.reset(); // its connection closes with the claim still open
-        Desk b(url, QStringLiteral("B"), 3, c.timeout);
-        EXPECT_EQ(b.scanAndPrint(), c.released ? 1 : 2) << c.what;
-        const QString line = QStringLiteral("КИЗ %1 освобождён: стол A занял его").arg(code(1).mid(3, 13));
-        EXPECT_EQ(b.log.filter(line).size(), c.released ? 1 : 0) << c.what << b.log.join(u'\n').toStdString();
-        EXPECT_EQ(b.journal.printCount(code(1)), 1) << c.what; // B's print, or A's claim
+            claimer.reset();
+        advanceServerClock(url, c.later);
+        Desk b(url, QStringLiteral("B"), 3);
+        EXPECT_EQ(b.scanAndPrint(), 2) << c.what;
+        EXPECT_EQ(b.engine.handedOver, QStringList{QStringLiteral("KIZ-2")}) << c.what;
+        EXPECT_FALSE(b.table.cell(Printed, 1).isEmpty()) << c.what;
+        EXPECT_EQ(b.journal.printCount(code(1)), 1) << c.what;
+        EXPECT_EQ(b.log.filter(QStringLiteral("освобожд")).size(), 0) << c.what;
+        // A desk that loads the table later sees it printed too.
+        Desk d(url, QStringLiteral("D"), 3);
+        d.station->markPrintedFromJournal();
+        EXPECT_FALSE(d.table.cell(Printed, 1).isEmpty()) << c.what;
     }
+}
+
+TEST(PgDesks, AConfirmationThatNeverReachesTheServerSaysTheLabelMayBeOutAndKeepsTheCode) {
+    REQUIRE_SERVER();
+    const QString url = server->newDatabase();
+    Desk a(url, QStringLiteral("A"), 3);
+    a.engine.onHandOver = [] { server->stop(); };
+    a.scanAndPrint();
+    ASSERT_EQ(a.dialogs.texts("error").size(), 1);
+    const QString text = a.dialogs.texts("error")[0];
+    EXPECT_TRUE(text.contains(QStringLiteral("могла напечататься"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("строка 1, серийный номер 5'Ab000001"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Проверьте, вышла ли этикетка"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(a.journal.where())) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("отсканируйте"))) << text.toStdString();
+    server->start();
+    ASSERT_TRUE(server->running()) << server->error().toStdString();
+    // The claim stands: no desk prints the code again.
+    Desk b(url, QStringLiteral("B"), 3);
+    EXPECT_EQ(b.scanAndPrint(), 2);
+    EXPECT_EQ(a.scanAndPrint(), 3);
+    EXPECT_EQ(journalCounts(b.journal, 3), (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+}
+
+TEST(PgDesks, AConfirmationAfterTheServerRestartedGoesThroughOnANewConnection) {
+    REQUIRE_SERVER();
+    const QString url = server->newDatabase();
+    Desk a(url, QStringLiteral("A"), 3);
+    a.engine.onHandOver = [] {
+        server->stop();
+        server->start();
+    };
+    a.scanAndPrint();
+    ASSERT_TRUE(server->running()) << server->error().toStdString();
+    EXPECT_TRUE(a.dialogs.texts("error").isEmpty()) << a.dialogs.texts("error").join(u'\n').toStdString();
+    RawSql sql(url);
+    EXPECT_EQ(sql.value("SELECT state FROM tavrel_prints"), QStringLiteral("printed"));
+}
+
+// A code claimed and released before already has its row: of two desks that claim it at once,
+// the second must wait on that row's lock until the first committed, then count the first's
+// claim. The test holds every new print back (a table lock of its own) until both desks are as
+// far as they get on their own, so the two claims overlap for certain.
+TEST(PgDesks, TwoDesksRacingForACodeThatWasClaimedAndReleasedBeforeGetItOnce) {
+    REQUIRE_SERVER();
+    const QString url = server->newDatabase();
+    PgPrintJournal a(url, QStringLiteral("A")), b(url, QStringLiteral("B"));
+    a.release(a.claim(code(1), QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime()));
+    ASSERT_EQ(b.printCount(code(1)), 0);
+    RawSql gate(url);
+    gate.value("BEGIN");
+    gate.value("LOCK TABLE tavrel_prints IN SHARE MODE"); // reads go on, inserts wait
+    std::optional<qint64> claims[2];
+    QString holders[2];
+    std::thread desks[2];
+    PgPrintJournal* journals[2] = {&a, &b};
+    for (int d = 0; d < 2; ++d)
+        desks[d] = std::thread([&, d] {
+            claims[d] = journals[d]->claimIfUnchanged(code(1), QStringLiteral("КИЗ"), 1, 1,
+                                                      QDateTime::currentDateTime(), 0, holders[d]);
+        });
+    // Both desks wait: one for the gate, the other for the first one's row (or, wrongly, both for
+    // the gate, each having counted no print).
+    RawSql watch(url);
+    bool bothWait = false;
+    for (int i = 0; i < 1000 && !bothWait; ++i) {
+        bothWait = watch.value("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'") == "2";
+        if (!bothWait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    gate.value("COMMIT");
+    for (std::thread& t : desks)
+        t.join();
+    EXPECT_TRUE(bothWait);
+    EXPECT_EQ(int(bool(claims[0])) + int(bool(claims[1])), 1) << "the code was claimed by both desks or none";
+    EXPECT_EQ(b.printCount(code(1)), 1);
+    const int lost = claims[0] ? 1 : 0;
+    EXPECT_EQ(holders[lost], lost == 0 ? QStringLiteral("B") : QStringLiteral("A"));
 }
 
 TEST(PgDesks, AHandPrintOfACodeAnotherDeskTakesMeanwhileAsksFirst) {

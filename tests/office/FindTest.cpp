@@ -71,3 +71,49 @@ TEST(Find, FollowsWritesAfterTheColumnWasIndexed) {
 }
 
 } // namespace
+
+namespace {
+
+// A barcode stored as a General number shows as 4,60123E+12, and a desk reading or searching a
+// code takes its digits; every other cell keeps its displayed text.
+TEST(Find, CodesStoredAsGeneralNumbersAreReadAndFoundByTheirDigits) {
+    XlsxWorkbook book(officefixtures::file(QStringLiteral("find.xlsx")));
+    auto& sheet = book.sheet(1);
+    const struct {
+        int row;
+        const char* shown;
+        const char* code;
+    } cases[] = {
+        {2, "4,60123E+12", "4601234567890"},
+        {3, "4,60E+12", "4,60E+12"},           // an exponent the format asks for
+        {4, "4,60123E+12", "4,60123E+12"},     // not a whole number
+        {5, "1E+16", "1E+16"},                 // beyond the 15 digits a number holds
+        {6, "4601234567893", "4601234567893"}, // a text
+        {7, "1,5E+12", "1500000000000"},       //
+        {8, "-4,60123E+12", "-4,60123E+12"},   // no code is negative
+        {9, "99999999999", "99999999999"},     // General shows all 11 digits itself
+        {10, "1,23457E+11", "123456789012"},   //
+        {11, "4,60123E+12", "4601234567895"},  // General in a section of its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(sheet.text(c.row, 4).toStdString(), c.shown);
+        EXPECT_EQ(sheet.codeText(c.row, 4).toStdString(), c.code);
+        const auto found = sheet.findCodeInColumn(4, QString::fromUtf8(c.code));
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->row, c.row);
+    }
+    // The displayed-text search is Excel's and stays so; the code search does not match the
+    // scientific text of a whole General number.
+    EXPECT_FALSE(sheet.findInColumn(4, QStringLiteral("4601234567890")));
+    EXPECT_EQ(sheet.findCodeInColumn(4, QStringLiteral("4,60123E+12"))->row,
+              4); // the fraction's, not row 2's
+    EXPECT_EQ(sheet.findCodeInColumn(1, QStringLiteral("4601234567890"))->row, 7); // column A: rows 7 and 8
+    // A write is followed.
+    sheet.setNumber(12, 4, 4601234567896);
+    EXPECT_EQ(sheet.findCodeInColumn(4, QStringLiteral("4601234567896"))->row, 12);
+    sheet.setNumber(2, 4, 1);
+    EXPECT_FALSE(sheet.findCodeInColumn(4, QStringLiteral("4601234567890")));
+}
+
+} // namespace

@@ -45,12 +45,22 @@ def sheet():
     elif kind == 'utf16':          # a few rows, the part in UTF-16 with its byte order mark
         for r in range(1, count + 1):
             yield '<row r="%d"><c r="A%d" t="inlineStr"><is><t>Строка %d</t></is></c></row>' % (r, r, r)
+    elif kind == 'merged':         # formulas saved without results, merged areas after the cells
+        for r in range(1, count + 1):
+            yield '<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d"><f>A%d*2</f></c></row>' % (r, r, r, r, r)
     elif kind == 'tricky':         # markup that must not end a row, rows without numbers
         for r in range(1, count + 1):
             yield ('<row><c t="inlineStr" x="a>b"><is><t><![CDATA[%d</row>]]></t></is></c>'
                    '<c t="inlineStr"><is><t>&lt;/sheetData&gt;%d</t></is></c></row>'
                    '<!-- </sheetData> </row> --><?pi </row>?>\n' % (r, r))
-    yield '</sheetData></worksheet>'
+    yield '</sheetData>'
+    if kind in ('merged', 'utf16'):  # C:D of every row merged, a decoy in a comment before them
+        yield '<!-- <mergeCells><mergeCell ref="A1:A2"/></mergeCells> --><sheetProtection sheet="0"/>'
+        yield '<mergeCells count="%d">' % count
+        for r in range(1, count + 1):
+            yield '<mergeCell ref="C%d:D%d"/>' % (r, r)
+        yield '</mergeCells><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>'
+    yield '</worksheet>'
 with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr('[Content_Types].xml',
         '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -140,12 +150,45 @@ TEST(HostileWorkbooks, ASheetLargerThanTheCapIsReadAsItInflates) {
     EXPECT_EQ(openCapped(noise, Limits(), 80), QStringLiteral("read 10000"));
 }
 
+// The message of what `write` throws; empty when it throws nothing.
+template <class F> QString messageOf(F write) {
+    try {
+        write();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
 TEST(HostileWorkbooks, ASheetInUtf16IsReadWhole) {
     TestDir dir;
     XlsxWorkbook book(hostile(dir, QStringLiteral("utf16"), 3));
     XlsxSheet& sheet = book.worksheet(1);
     EXPECT_EQ(sheet.lastRow(), 3);
     EXPECT_EQ(sheet.text(3, 1), QStringLiteral("Строка 3"));
+    EXPECT_TRUE(messageOf([&] { sheet.setNumber(2, 4, 1); }).contains(QStringLiteral("C2:D2")));
+}
+
+// The merged areas follow the cells in the part: they are read however the batches fall, and a
+// formula saved without its result is one in every batch.
+TEST(HostileWorkbooks, MergedAreasAfterManyRowsAndFormulasWithoutResultsAreRead) {
+    TestDir dir;
+    const int rows = 50000; // about 3 MB of rows, then 1.5 MB of merged areas
+    XlsxWorkbook book(hostile(dir, QStringLiteral("merged"), rows));
+    QStringList notices;
+    book.setNotice([&](const QString& line) { notices << line; });
+    XlsxSheet& sheet = book.worksheet(1);
+    EXPECT_EQ(sheet.lastRow(), rows);
+    for (int r : {1, rows / 2, rows}) {
+        EXPECT_EQ(sheet.text(r, 1), QString::number(r));
+        EXPECT_EQ(sheet.text(r, 2), QString());
+        EXPECT_TRUE(messageOf([&] { sheet.setNumber(r, 4, 1); }).contains(QStringLiteral("C%1:D%1").arg(r)))
+            << r;
+        EXPECT_EQ(messageOf([&] { sheet.setNumber(r, 3, 1); }), QString()) << r; // the area's own cell
+    }
+    EXPECT_EQ(notices.size(), 3) << notices.join(QLatin1Char('\n')).toStdString();
+    // The areas in the comment before them are none.
+    EXPECT_EQ(messageOf([&] { sheet.setNumber(2, 1, 1); }), QString());
 }
 
 TEST(HostileWorkbooks, MarkupInsideRowsNeverEndsABatch) {

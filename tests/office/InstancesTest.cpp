@@ -15,9 +15,9 @@ using namespace tavrel::office::embedded;
 namespace {
 
 struct ScriptedQuestion : SaveQuestion {
-    bool answer = false;
+    SaveAnswer answer = SaveAnswer::Discard;
     QStringList asked;
-    bool askSave(const QString& path) override {
+    SaveAnswer askSave(const QString& path) override {
         asked << path;
         return answer;
     }
@@ -108,8 +108,15 @@ TEST(Instances, QuitAsksAboutUnsavedChangesUnlessMarkedSaved) {
     auto e = automation.createExcel();
     e->setVisible(true);
     e->openWorkbook(invoice).sheet(1).setValue(1, 21, QStringLiteral("1"));
-    question.answer = true;
-    e->quit();
+    // Отмена: nothing closes, the change stays and a later Quit asks again.
+    question.answer = SaveAnswer::Cancel;
+    EXPECT_FALSE(e->quit());
+    EXPECT_FALSE(e->hasQuit());
+    EXPECT_TRUE(windows.closed.isEmpty());
+    EXPECT_EQ(e->sheet(1).text(1, 21), QStringLiteral("1"));
+    question.asked.clear();
+    question.answer = SaveAnswer::Save;
+    EXPECT_TRUE(e->quit());
     EXPECT_EQ(question.asked, QStringList{invoice});
     EXPECT_EQ(windows.shown, QStringList{invoice});
     EXPECT_EQ(windows.closed, QStringList{invoice});

@@ -55,6 +55,29 @@ TEST(NumberFormat, TextsPerFormat) {
         {"dddd", 45000, "среда"},
         {"h:mm AM/PM", 0.75, "6:00 PM"},
         {"mm:ss", 1.0 / 1440 * 2.5, "02:30"},
+        // '/' is the date separator: Russian settings show a point; a quoted or escaped one stays.
+        {"dd/mm/yyyy", 46082, "01.03.2026"},
+        {"[$-419]dd/mm/yyyy", 46082, "01.03.2026"},
+        {"[$-419]DD/MM/YY", 46082, "01.03.26"},
+        {"dd\\/mm", 46082, "01/03"},
+        {"dd\"/\"mm", 46082, "01/03"},
+        // Fractions of a second after a decimal comma, rounded to the digits shown.
+        {"hh:mm:ss.00", 0.5 + 0.1 / 86400, "12:00:00,10"},
+        {"[hh]:mm:ss.00", 0.5 + 0.1 / 86400, "12:00:00,10"},
+        {"mm:ss.0", 0.5 + 1.25 / 86400, "00:01,3"},
+        {"hh:mm:ss.000", 0.5 + 0.0125 / 86400, "12:00:00,013"},
+        {"dd.mm.yyyy hh:mm:ss.00", 46082 + (86400 - 0.004) / 86400, "02.03.2026 00:00:00,00"},
+        {"hh:mm:ss", 0.5 + 0.4 / 86400, "12:00:00"},
+        // Russian Excel names months in the nominative, and in the genitive only under [$-FC19].
+        {"d mmmm yyyy", 46082, "1 Март 2026"},
+        {"mmmm yyyy", 46082, "Март 2026"},
+        {"[$-FC19]d mmmm yyyy", 46082, "1 марта 2026"},
+        {"[$-FC19]dd mmmm yyyy \"г.\"", 46387, "31 декабря 2026 г."},
+        {"d mmm yyyy", 46082, "1 мар 2026"},
+        // The system's long date and time (Excel's "Длинный формат даты", "Время"): Windows' Russian
+        // formats, whatever codes follow.
+        {"[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", 46082, "1 марта 2026 г."},
+        {"[$-F400]h:mm:ss\\ AM/PM", 46082.75, "18:00:00"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.value));

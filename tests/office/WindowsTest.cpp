@@ -22,14 +22,14 @@ using namespace tavrel::office::embedded::ui;
 namespace {
 
 struct ScriptedPrompts : WindowPrompts {
-    std::deque<bool> answers;
+    std::deque<SaveAnswer> answers; // an empty queue answers Нет
     QStringList asked, errors;
     QString saveAsPath;
-    bool askSave(const QString& path) override {
+    SaveAnswer askSave(const QString& path) override {
         asked << path;
         if (answers.empty())
-            return false;
-        const bool a = answers.front();
+            return SaveAnswer::Discard;
+        const SaveAnswer a = answers.front();
         answers.pop_front();
         return a;
     }
@@ -122,7 +122,7 @@ TEST(Windows, CtrlSSavesAndSaveAsWritesTheChosenFile) {
 TEST(Windows, ClosingWithUnsavedChangesAsksAndSavesOnYes) {
     VisibleExcel x;
     x.excel->sheet(1).setValue(2, 2, QStringLiteral("11"));
-    x.prompts.answers = {true};
+    x.prompts.answers = {SaveAnswer::Save};
     EXPECT_TRUE(x.window()->close());
     EXPECT_EQ(x.prompts.asked, QStringList{x.path});
     EXPECT_EQ(x.savedValue(QStringLiteral("B2")), QStringLiteral("11"));
@@ -131,10 +131,42 @@ TEST(Windows, ClosingWithUnsavedChangesAsksAndSavesOnYes) {
 TEST(Windows, ClosingWithUnsavedChangesAsksAndDropsThemOnNo) {
     VisibleExcel x;
     x.excel->sheet(1).setValue(2, 2, QStringLiteral("12"));
-    x.prompts.answers = {false};
+    x.prompts.answers = {SaveAnswer::Discard};
     EXPECT_TRUE(x.window()->close());
     EXPECT_EQ(x.prompts.asked.size(), 1);
     EXPECT_EQ(x.savedValue(QStringLiteral("B2")), QStringLiteral("5"));
+}
+
+TEST(Windows, CancelKeepsTheWindowAndItsChanges) {
+    VisibleExcel x;
+    x.excel->sheet(1).setValue(2, 2, QStringLiteral("15"));
+    x.prompts.answers = {SaveAnswer::Cancel};
+    EXPECT_FALSE(x.window()->close());
+    ASSERT_NE(x.window(), nullptr);
+    EXPECT_FALSE(x.excel->workbook(1).saved());
+    x.excel->sheet(1).setValue(2, 2, QStringLiteral("16")); // counting goes on
+    EXPECT_EQ(x.cellOnScreen(0, 2, 2), QStringLiteral("16"));
+    EXPECT_EQ(x.savedValue(QStringLiteral("B2")), QStringLiteral("5"));
+    // The program's end asks again, and Отмена there keeps every window.
+    x.prompts.answers = {SaveAnswer::Cancel};
+    EXPECT_FALSE(x.windows.closeAll());
+    EXPECT_EQ(x.windows.openWindows().size(), 1);
+}
+
+TEST(Windows, AClosedWindowClosesItsWorkbookInTheInstance) {
+    for (const SaveAnswer answer : {SaveAnswer::Save, SaveAnswer::Discard}) {
+        VisibleExcel x;
+        x.excel->sheet(1).setValue(2, 2, QStringLiteral("17"));
+        x.prompts.answers = {answer};
+        EXPECT_TRUE(x.window()->close());
+        // Nothing writes into a workbook the operator can no longer see or save.
+        EXPECT_THROW(x.excel->sheet(1).setValue(2, 2, QStringLiteral("18")), Error);
+        x.prompts.asked.clear();
+        EXPECT_TRUE(x.excel->quit());
+        EXPECT_TRUE(x.prompts.asked.isEmpty()); // asked once, by the window
+        EXPECT_EQ(x.savedValue(QStringLiteral("B2")),
+                  answer == SaveAnswer::Save ? QStringLiteral("17") : QStringLiteral("5"));
+    }
 }
 
 TEST(Windows, ClosingASavedWorkbookAsksNothing) {
@@ -146,7 +178,7 @@ TEST(Windows, ClosingASavedWorkbookAsksNothing) {
 TEST(Windows, ProgramEndAsksForEveryUnsavedWorkbook) {
     VisibleExcel x;
     x.excel->sheet(1).setValue(2, 2, QStringLiteral("13"));
-    x.prompts.answers = {true};
+    x.prompts.answers = {SaveAnswer::Save};
     EXPECT_TRUE(x.windows.closeAll());
     QApplication::processEvents();
     EXPECT_EQ(x.prompts.asked.size(), 1);
@@ -157,7 +189,7 @@ TEST(Windows, ProgramEndAsksForEveryUnsavedWorkbook) {
 TEST(Windows, QuitClosesTheWindowAfterItsOwnQuestion) {
     VisibleExcel x;
     x.excel->sheet(1).setValue(2, 2, QStringLiteral("14"));
-    x.prompts.answers = {false};
+    x.prompts.answers = {SaveAnswer::Discard};
     x.excel->quit();
     QApplication::processEvents();
     EXPECT_EQ(x.prompts.asked.size(), 1); // asked once by Quit, not again by the window

@@ -164,3 +164,30 @@ TEST(XlsxWrite, SavesOneAfterAnotherKeepEveryWrite) {
     EXPECT_EQ(sheet.text(4, 4), QStringLiteral("7"));
     EXPECT_EQ(sheet.text(1, 1), QStringLiteral("Штрих код"));
 }
+
+// A workbook saved once is saved again from what it holds now: a second save that changed only
+// another sheet keeps the first save's changes (and the parts after a grown sheet stay readable).
+TEST(XlsxWrite, ASecondSaveKeepsTheFirstSavesChangesToAnotherSheet) {
+    const QString path = officefixtures::scratchCopy(QStringLiteral("write.xlsx"));
+    {
+        XlsxWorkbook book(path);
+        book.sheet(1).setValue(3, 2, QStringLiteral("7"));
+        book.sheet(1).setValue(40, 1, QStringLiteral("строка, которой не было, чтобы лист вырос"));
+        book.save();
+        book.sheet(2).setValue(1, 1, QStringLiteral("изменено"));
+        book.save();
+        book.sheet(1).setValue(4, 2, QStringLiteral("8"));
+        book.save();
+    }
+    const QJsonObject all = officefixtures::readBackWithOpenpyxl(path);
+    const QJsonObject invoice = all.value(QStringLiteral("Инвойс")).toObject();
+    EXPECT_EQ(invoice.value("B3"), QJsonValue(7));
+    EXPECT_EQ(invoice.value("B4"), QJsonValue(8));
+    EXPECT_EQ(invoice.value("A40"), QJsonValue(QStringLiteral("строка, которой не было, чтобы лист вырос")));
+    const QJsonObject other = all.value(QStringLiteral("Прочее")).toObject();
+    EXPECT_EQ(other.value("A1"), QJsonValue(QStringLiteral("изменено")));
+    EXPECT_EQ(other.value("B7"), QJsonValue(42.5));
+    XlsxWorkbook again(path);
+    EXPECT_EQ(again.sheet(1).text(3, 2), QStringLiteral("7"));
+    EXPECT_EQ(again.sheet(2).text(1, 1), QStringLiteral("изменено"));
+}

@@ -97,6 +97,12 @@ build_part() {
     has_line "$(cat "$work/tavrel.desktop")" "Categories=Office;"
     if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$work/tavrel.desktop"; fi
 
+    # The licence: MIT, under Debian's short name Expat, with its whole text.
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tavrel/copyright >"$work/copyright"
+    has_line "$(cat "$work/copyright")" "License: Expat"
+    grep -q "MIT licence" "$work/copyright" || fail "the copyright file does not name the MIT licence"
+    grep -q "Permission is hereby granted, free of charge" "$work/copyright" || fail "no licence text"
+
     if ! command -v lintian >/dev/null; then
         [ "${CI:-}" = "true" ] && fail "lintian is missing (scripts/setup.sh installs it)"
         echo "SKIPPED lintian: not installed (apt install lintian)"

@@ -5,6 +5,7 @@
 #include "TestDir.h"
 #include "log/OperationLog.h"
 #include "platform/AtomicFile.h"
+#include "print/KizBitmap.h"
 #include "report/Report.h"
 #include "report/ui/designer/LabelDesignerWindow.h"
 #include "settings/ProfileString.h"
@@ -12,6 +13,7 @@
 #include "table/WorkingTable.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -75,6 +77,12 @@ const Writer kWriters[] = {
          report::Report r;
          r.loadFromBytes(templateOfSize(size), QStringLiteral("test"));
          return caught([&] { r.saveToFile(path); });
+     }},
+    {"kiz.bmp",
+     [](const QString& path, int size) {
+         QImage picture(size / 300 + 1, 100, QImage::Format_BGR888); // 3 bytes a pixel
+         picture.fill(Qt::white);
+         return caught([&] { print::kizbitmap::save(picture, path); });
      }},
     {"template saved by the designer",
      [](const QString& path, int size) {
@@ -209,4 +217,23 @@ TEST(AtomicWrite, NamesTheSystemsReasonInRussian) {
         EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать файл %1: Папка не найдена")
                                    .arg(dir.path("missing/table.db")));
     }
+}
+
+// The last step can fail too: a rename refused (here a folder stands where the file should be)
+// is a failed write, with nothing left behind and the folder untouched.
+TEST(AtomicWrite, ARefusedRenameIsAFailedWriteAndLeavesNoTemporaryFile) {
+    TestDir dir;
+    const QString path = dir.path("table.db");
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    try {
+        platform::writeFileAtomically(path, "the new table");
+        ADD_FAILURE() << "a write whose rename failed was reported done";
+    } catch (const platform::FileWriteError& e) {
+        EXPECT_EQ(e.reason(), platform::systemErrorText(EISDIR)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("table.db")});
 }

@@ -1,6 +1,7 @@
 #include "PrintTestSupport.h"
 #include "TestDir.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "print/KizBitmap.h"
 #include <QDir>
 #include <QImage>
@@ -79,7 +80,9 @@ TEST(KizBitmap, FailuresCarryTheSystemsTextAndLeaveNoTemporaryBehind) {
             kizbitmap::save(image, dir.path(c.target));
             ADD_FAILURE() << c.name << ": should fail";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), QString::fromLocal8Bit(std::strerror(c.error))) << c.name;
+            EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать файл %1: %2")
+                                       .arg(dir.path(c.target), tavrel::platform::systemErrorText(c.error)))
+                << c.name;
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("kiz.bmp")})

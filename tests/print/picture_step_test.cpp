@@ -131,8 +131,7 @@ TEST(PictureStep, ReadOnlyProgramDirectoryFailsWithTheSystemsTextAndKeepsTheOldF
         s.run(kFullCode);
         FAIL() << "writing into a read-only directory should fail";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(EACCES))))
-            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Нет доступа"))) << e.message().toStdString();
     }
     EXPECT_EQ(s.file(), old);
 }
@@ -156,7 +155,8 @@ TEST(PictureStep, FailedWriteLeavesTheOldFileWhole) {
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << message.toStdString();
+    EXPECT_EQ(message,
+              QStringLiteral("Не удалось записать файл %1: Файл больше допустимого размера").arg(s.kizBmp()));
     EXPECT_EQ(s.file(), old);
     EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kiz.bmp")});
 }

@@ -168,3 +168,74 @@ TEST(ProfileString, OneReadingAnswersEveryKeyAsSingleReadsDo) {
     TestDir dir;
     EXPECT_EQ(ProfileSnapshot::read(dir.path("none.ini")).value("Options", "auto", "dflt"), QString());
 }
+
+// An administrator's editor on Linux writes UTF-8 without a byte order mark; the desk's own tools
+// write Windows-1251. Each file is read in its encoding and written back in it, every other line
+// byte for byte.
+TEST(ProfileString, AFileInUtf8OrInTheCodePageIsReadAndWrittenBackInItsOwnEncoding) {
+    struct Case {
+        const char* what;
+        QByteArray before; // "desk=Стол 2" in [Journal], among other lines
+        QString newDesk;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"UTF-8",
+         "; настройки стола\r\n[Journal]\r\nurl=postgresql://desk@journal-host/tavrel\r\n"
+         "desk=\xD0\xA1\xD1\x82\xD0\xBE\xD0\xBB 2\r\n[Files]\r\ne_kis_dir=/склад/КИЗ  \r\nlast=без перевода",
+         QStringLiteral("Стол №3 ✓"),
+         "; настройки стола\r\n[Journal]\r\nurl=postgresql://desk@journal-host/tavrel\r\n"
+         "desk=Стол №3 ✓\r\n[Files]\r\ne_kis_dir=/склад/КИЗ  \r\nlast=без перевода"},
+        {"Windows-1251",
+         "; \xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\n[Journal]\r\ndesk=\xD1\xF2\xEE\xEB 2\r\n[Files]\r\n"
+         "e_kis_dir=C:\\\xCA\xC8\xC7\r\n",
+         QStringLiteral("Стол 3"),
+         "; \xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\n[Journal]\r\ndesk=\xD1\xF2\xEE\xEB 3\r\n[Files]\r\n"
+         "e_kis_dir=C:\\\xCA\xC8\xC7\r\n"},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        const QString ini = dir.path("tavrel.ini");
+        ASSERT_TRUE(TestDir::write(ini, c.before));
+        EXPECT_EQ(readProfileString(ini, "Journal", "desk", ""), QStringLiteral("Стол 2")) << c.what;
+        EXPECT_EQ(ProfileSnapshot::read(ini).value("Journal", "desk", ""), QStringLiteral("Стол 2"))
+            << c.what;
+        EXPECT_EQ(readProfileString(ini, "Files", "e_kis_dir", ""),
+                  c.before.startsWith("; \xED") ? QStringLiteral("C:\\КИЗ") : QStringLiteral("/склад/КИЗ"))
+            << c.what;
+        writeProfileString(ini, "Journal", "desk", c.newDesk);
+        EXPECT_EQ(TestDir::read(ini), c.after) << c.what;
+        EXPECT_EQ(readProfileString(ini, "Journal", "desk", ""), c.newDesk) << c.what;
+    }
+}
+
+TEST(ProfileString, BytesThatAreNotWhollyUtf8AreTheCodePage) {
+    TestDir dir;
+    const QString ini = dir.path("tavrel.ini");
+    // Valid UTF-8 in one line, a Windows-1251 "Ё" (a lone continuation byte) in another.
+    const QByteArray bytes = "[Journal]\r\ndesk=\xD0\xA1\r\nnote=\xA8\r\n";
+    ASSERT_TRUE(TestDir::write(ini, bytes));
+    EXPECT_EQ(readProfileString(ini, "Journal", "note", ""), QStringLiteral("Ё"));
+    EXPECT_EQ(readProfileString(ini, "Journal", "desk", ""), QStringLiteral("РЎ"));
+    writeProfileString(ini, "Journal", "x", "1");
+    EXPECT_EQ(TestDir::read(ini), bytes + "x=1\r\n");
+}
+
+// What is not UTF-8 never reads as UTF-8: each of these keeps the file in the code page.
+TEST(ProfileString, OnlyWhollyValidUtf8IsUtf8) {
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"an overlong form of '/'", "v=\xC0\xAF\r\n"}, {"a surrogate", "v=\xED\xA0\x80\r\n"},
+        {"beyond U+10FFFF", "v=\xF4\x90\x80\x80\r\n"}, {"a sequence cut by the end", "v=\xD0"},
+        {"a lead byte before ASCII", "v=\xD0z\r\n"},
+    };
+    TestDir dir;
+    const QString ini = dir.path("tavrel.ini");
+    for (const auto& [what, bytes] : cases) {
+        ASSERT_TRUE(TestDir::write(ini, "[S]\r\n" + bytes));
+        writeProfileString(ini, "S", "w", "Стол");
+        EXPECT_TRUE(TestDir::read(ini).endsWith("w=\xD1\xF2\xEE\xEB\r\n")) << what; // Windows-1251
+    }
+    // Four-byte characters are UTF-8 too.
+    ASSERT_TRUE(TestDir::write(ini, "[S]\r\nv=\xF0\x9F\x93\xA6\r\n"));
+    EXPECT_EQ(readProfileString(ini, "S", "v", ""), QString::fromUtf8("\xF0\x9F\x93\xA6"));
+}

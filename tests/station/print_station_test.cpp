@@ -387,11 +387,13 @@ TEST(StationClaims, AProgramKilledWhileTheLabelPrintedLeavesTheCodeTakenAndNamed
     EXPECT_EQ(again.searchInTable(kBarcode), 1);      // row 2 is not offered again
     EXPECT_EQ(again.searchInTable(kBarcode), 1);
     ASSERT_EQ(s.dialogs.texts("warning").size(), 1);
-    EXPECT_TRUE(s.dialogs.texts("warning")[0].contains(code(2).mid(3, 13)))
+    // Every code of the product has the same short KIZ: the row and the serial number tell the
+    // item.
+    EXPECT_TRUE(s.dialogs.texts("warning")[0].contains(QStringLiteral("строка 2, серийный номер 5'Ab000002")))
         << s.dialogs.texts("warning")[0].toStdString();
-    EXPECT_TRUE(
-        s.log.contains(QStringLiteral("Печать КИЗ %1 (строка 2) прервалась: код учтён как напечатанный")
-                           .arg(code(2).mid(3, 13))));
+    EXPECT_TRUE(s.log.contains(QStringLiteral(
+        "Печать КИЗ (строка 2, серийный номер 5'Ab000002) прервалась: код учтён как напечатанный")))
+        << s.log.join(u'\n').toStdString();
     // Told once: the next load is quiet.
     s.restart().markPrintedFromJournal();
     EXPECT_EQ(s.dialogs.texts("warning").size(), 1);
@@ -438,15 +440,27 @@ TEST(StationTells, AHandReprintOfAPrintedCodeAsksFirstNoTheDefault) {
 }
 
 TEST(StationTells, ALabelThatStandsBackIsShownWithoutHoldingUpTheScanner) {
-    Station s;
-    s.station->scan(kBarcode, kKizOnly);
-    s.table.setCell(KizCode, 1, code(9));
-    s.station->printTimerFired(LabelKind::Kiz, 1);
-    const QStringList shown = s.dialogs.texts("notify");
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(kBarcode));
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("изменилась")));
-    EXPECT_EQ(s.engine.handedOver, 0);
+    // The KIZ label is "напечатан", the combined label "напечатана" (the sticker carries no code).
+    const struct {
+        LabelKind kind;
+        PrintStation::AutoPrint autoPrint;
+        QString start;
+    } cases[] = {
+        {LabelKind::Kiz, {true, false, false}, QStringLiteral("КИЗ для штрих кода %1 не напечатан: ")},
+        {LabelKind::Svod, {false, false, true}, QStringLiteral("Этикетка для штрих кода %1 не напечатана: ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Station s;
+        s.station->scan(kBarcode, c.autoPrint);
+        s.table.setCell(KizCode, 1, code(9));
+        s.station->printTimerFired(c.kind, 1);
+        const QStringList shown = s.dialogs.texts("notify");
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(c.start.arg(kBarcode))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("изменилась")));
+        EXPECT_EQ(s.engine.handedOver, 0);
+    }
 }
 
 TEST(StationTells, ATableIsEmptyWhenNoRowHoldsACode) {

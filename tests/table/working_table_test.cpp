@@ -109,7 +109,7 @@ TEST(TableGrid, SelectRowKeepsColumnAndStartsAtRowOne) {
     grid.resize(300, 100);
     EXPECT_EQ(grid.currentRow(), 1);
     EXPECT_EQ(grid.currentIndex().column(), 0);
-    grid.setCurrentIndex(t.index(2, 5));
+    grid.setCurrentIndex(grid.model()->index(2, 5));
     grid.selectRow(40);
     EXPECT_EQ(grid.currentRow(), 40);
     EXPECT_EQ(grid.currentIndex().column(), 5);

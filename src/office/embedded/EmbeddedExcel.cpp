@@ -39,6 +39,7 @@ Workbook& EmbeddedExcel::openWorkbook(const QString& path, bool /*readOnly*/) {
         }
     }
     Open open{std::make_shared<XlsxWorkbook>(path, services_.limits), nullptr};
+    open.book->setNotice(services_.notice);
     showWindow(open);
     open_.push_back(std::move(open));
     active_ = int(open_.size()) - 1;
@@ -65,10 +66,20 @@ Worksheet& EmbeddedExcel::sheet(int position) {
 // Quit closes every workbook; the object stays usable, as an automation reference to a quit
 // Excel is: the next Open starts over and is WorkBooks(1), while calls on the closed workbooks,
 // their sheets, WorkBooks(i) and Sheets(n) fail until then.
-void EmbeddedExcel::quit() {
-    for (Open& open : open_)
-        if (!open.book->saved() && services_.question && services_.question->askSave(open.book->path()))
+bool EmbeddedExcel::quit() {
+    for (Open& open : open_) {
+        if (open.book->saved() || open.book->isClosed() || !services_.question)
+            continue;
+        switch (services_.question->askSave(open.book->path())) {
+        case SaveAnswer::Save:
             open.book->save(); // a failed save throws and the instance keeps its workbooks
+            break;
+        case SaveAnswer::Discard:
+            break;
+        case SaveAnswer::Cancel:
+            return false; // the workbooks asked about before stay open, saved or not
+        }
+    }
     for (Open& open : open_) {
         if (open.window)
             open.window->closeWithoutQuestion();
@@ -79,6 +90,7 @@ void EmbeddedExcel::quit() {
     open_.clear();
     active_ = -1;
     quit_ = true;
+    return true;
 }
 
 } // namespace tavrel::office::embedded

@@ -22,7 +22,7 @@ class EmbeddedExcel : public office::ExcelApplication {
     int workbookCount() const override;
     Workbook& workbook(int index) override;
     Worksheet& sheet(int position) override;
-    void quit() override;
+    bool quit() override;
     bool hasQuit() const override { return quit_; }
 
   private:

@@ -1,5 +1,7 @@
 #pragma once
 #include "office/embedded/Limits.h"
+#include <QString>
+#include <functional>
 
 namespace tavrel::office::embedded {
 
@@ -13,6 +15,8 @@ struct EmbeddedServices {
     SaveQuestion* question = nullptr; // null: Quit drops unsaved changes without asking
     Clipboard* clipboard = nullptr;   // null: the system clipboard
     Limits limits;
+    // Lines for the operation log (a formula read without its saved result); empty: none.
+    std::function<void(const QString& line)> notice;
 };
 
 } // namespace tavrel::office::embedded

@@ -1,4 +1,5 @@
 #include "office/embedded/Messages.h"
+#include "office/embedded/CellAddress.h"
 #include <QDir>
 
 namespace tavrel::office::embedded::messages {
@@ -101,6 +102,18 @@ Error formulaCell(const QString& path, int row, int column) {
                      .arg(column));
 }
 
+Error mergedSheetCell(const QString& path, const QString& sheet, int row, int column, const QString& area) {
+    return Error(QStringLiteral("Ячейка %3 листа «%2» книги %1 входит в объединённую ячейку %4: невозможно "
+                                "изменить часть объединённой ячейки")
+                     .arg(fileName(path), sheet, QString::fromLatin1(cellReference(row, column)), area));
+}
+
+QString uncalculatedFormula(const QString& path, const QString& sheet, int row, int column) {
+    return QStringLiteral("Ячейка %3 листа «%2» книги %1 содержит формулу без сохранённого значения: "
+                          "прочитана как пустая")
+        .arg(fileName(path), sheet, QString::fromLatin1(cellReference(row, column)));
+}
+
 Error noSuchTable(const QString& path, int table, int count) {
     return Error(QStringLiteral("В документе %1 нет таблицы %2: таблиц в нём %3")
                      .arg(fileName(path))
@@ -135,6 +148,10 @@ Error noWorkbook(const QString& application) {
 Error closedFile(const QString& path, const QString& application) {
     return Error(
         QStringLiteral("Файл %1 закрыт: приложение %2 завершило работу").arg(fileName(path), application));
+}
+
+Error closedInWindow(const QString& path) {
+    return Error(QStringLiteral("Файл %1 закрыт: его окно закрыто").arg(fileName(path)));
 }
 
 Error noClipboard() {

@@ -23,12 +23,17 @@ Error noSuchSheet(const QString& path, int position, int count);
 Error notWorksheet(const QString& path, int position);
 Error cellOutside(const QString& path, int row, int column);
 Error formulaCell(const QString& path, int row, int column);
+Error mergedSheetCell(const QString& path, const QString& sheet, int row, int column, const QString& area);
+// The log line for a formula cell read without a saved result: not an error, the text is empty.
+QString uncalculatedFormula(const QString& path, const QString& sheet, int row, int column);
 Error noSuchTable(const QString& path, int table, int count);
 Error noSuchCell(const QString& path, int table, int row, int column);
 Error mergedCell(const QString& path, int table, int row, int column);
 Error saveFailed(const QString& path, const QString& reason);
 Error noWorkbook(const QString& application);
 Error closedFile(const QString& path, const QString& application);
+// The operator closed the workbook's window.
+Error closedInWindow(const QString& path);
 Error noClipboard();
 
 } // namespace tavrel::office::embedded::messages

@@ -60,6 +60,14 @@ void bracketToken(const QString& inner, Section& s) {
         return;
     }
     if (inner.startsWith(QLatin1Char('$'))) {
+        // Russian Excel writes month names in the genitive only under this locale code; F800 and
+        // F400 stand for the system's long date and time formats.
+        const QString locale = inner.section(QLatin1Char('-'), 1);
+        s.genitiveMonths =
+            s.genitiveMonths || locale.compare(QLatin1String("FC19"), Qt::CaseInsensitive) == 0;
+        s.systemLongDate =
+            s.systemLongDate || locale.compare(QLatin1String("F800"), Qt::CaseInsensitive) == 0;
+        s.systemTime = s.systemTime || locale.compare(QLatin1String("F400"), Qt::CaseInsensitive) == 0;
         const QString symbol = inner.mid(1).section(QLatin1Char('-'), 0, 0);
         if (!symbol.isEmpty())
             s.tokens.push_back({Token::Literal, symbol});
@@ -103,6 +111,8 @@ Section parseSection(const QString& code) {
             ++i;
         } else if (c == QLatin1Char('@')) {
             s.tokens.push_back({Token::TextAt, {}});
+        } else if (c == QLatin1Char('/')) {
+            s.tokens.push_back({Token::Slash, {}}); // the date separator in a date, else itself
         } else if (startsWithNoCase(v, i, QLatin1String("general"))) {
             s.tokens.push_back({Token::General, {}});
             s.isGeneral = true;
@@ -271,6 +281,9 @@ QString formatDigits(const Section& s, double magnitude) {
         case Token::Literal:
             out += t.text;
             break;
+        case Token::Slash:
+            out += QLatin1Char('/');
+            break;
         case Token::General:
             out += formatGeneral(magnitude);
             break;
@@ -284,14 +297,21 @@ QString formatDigits(const Section& s, double magnitude) {
 struct DateTimeParts {
     int year = 1900, month = 1, day = 0, weekday = 0;
     int hour = 0, minute = 0, second = 0;
+    long long fraction = 0; // of the second, in units of 10^-fractionDigits
     double totalDays = 0;
 };
 
 // Serial day numbers: 1 is 1 January 1900 (or 2 January 1904), and the 1900 system keeps
-// Lotus's non-existent 29 February 1900 as day 60.
-DateTimeParts splitSerial(double serial, bool date1904) {
+// Lotus's non-existent 29 February 1900 as day 60. The time is rounded to the shown fraction of
+// a second, so 23:59:59,996 shown as "ss,00" turns the day.
+DateTimeParts splitSerial(double serial, bool date1904, int fractionDigits = 0) {
     DateTimeParts p;
-    long long seconds = std::llround(serial * 86400.0);
+    long long scale = 1;
+    for (int i = 0; i < fractionDigits; ++i)
+        scale *= 10;
+    const long long units = std::llround(serial * 86400.0 * double(scale));
+    p.fraction = units % scale;
+    long long seconds = units / scale;
     long long days = seconds / 86400;
     seconds %= 86400;
     p.totalDays = serial;
@@ -319,6 +339,8 @@ DateTimeParts splitSerial(double serial, bool date1904) {
     return p;
 }
 
+const char* const kMonthsGenitive[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                       "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
 const char* const kMonthsShort[] = {"янв", "фев", "мар", "апр", "май", "июн",
                                     "июл", "авг", "сен", "окт", "ноя", "дек"};
 const char* const kMonthsLong[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
@@ -355,11 +377,35 @@ std::vector<bool> minuteFlags(const Section& s) {
     return minute;
 }
 
+// The digits of a fraction of a second: "0" placeholders right after a point ("ss.00"), at most 3.
+int secondFractionDigits(const Section& s) {
+    int most = 0;
+    for (size_t i = 0; i < s.tokens.size(); ++i) {
+        if (s.tokens[i].kind != Token::Point)
+            continue;
+        int n = 0;
+        while (i + 1 + size_t(n) < s.tokens.size() && s.tokens[i + 1 + size_t(n)].kind == Token::Digit)
+            ++n;
+        most = std::max(most, std::min(n, 3));
+    }
+    return most;
+}
+
 QString formatDate(const Section& s, double serial, bool date1904) {
-    const DateTimeParts p = splitSerial(serial, date1904);
+    const int fractionDigits = secondFractionDigits(s);
+    const DateTimeParts p = splitSerial(serial, date1904, fractionDigits);
     bool twelveHour = false;
     for (const Token& t : s.tokens)
         twelveHour = twelveHour || t.kind == Token::AmPm;
+    // Russian regional settings: long date "d MMMM yyyy г." with the month in the genitive, time
+    // "H:mm:ss".
+    if (s.systemLongDate)
+        return QStringLiteral("%1 %2 %3 г.")
+            .arg(p.day)
+            .arg(QString::fromUtf8(kMonthsGenitive[p.month - 1]))
+            .arg(p.year);
+    if (s.systemTime)
+        return QStringLiteral("%1:%2:%3").arg(p.hour).arg(twoDigits(p.minute), twoDigits(p.second));
     const std::vector<bool> minute = minuteFlags(s);
     const long long totalSeconds = std::llround(p.totalDays * 86400.0);
     QString out;
@@ -371,8 +417,20 @@ QString formatDate(const Section& s, double serial, bool date1904) {
         } else if (t.kind == Token::AmPm) {
             const bool pm = p.hour >= 12;
             out += x.size() == 3 ? QString(pm ? x[2] : x[0]) : (pm ? x.mid(3, 2) : x.left(2));
+        } else if (t.kind == Token::Point && i + 1 < s.tokens.size() &&
+                   s.tokens[i + 1].kind == Token::Digit) {
+            // Fractions of a second: their digits, after the decimal comma.
+            size_t n = 0;
+            while (i + 1 + n < s.tokens.size() && s.tokens[i + 1 + n].kind == Token::Digit)
+                ++n;
+            const QString digits =
+                QStringLiteral("%1").arg(p.fraction, fractionDigits, 10, QLatin1Char('0')).left(qsizetype(n));
+            out += kDecimalComma + digits;
+            i += n;
         } else if (t.kind == Token::Point) {
             out += QLatin1Char('.'); // in a date a point is only a separator
+        } else if (t.kind == Token::Slash) {
+            out += QLatin1Char('.'); // the date separator of Russian regional settings
         } else if (t.kind == Token::DatePart && x.startsWith(QLatin1Char('['))) {
             const long long n = x[1] == QLatin1Char('h')   ? totalSeconds / 3600
                                 : x[1] == QLatin1Char('m') ? totalSeconds / 60
@@ -405,7 +463,8 @@ QString formatDate(const Section& s, double serial, bool date1904) {
                     out += n == 1   ? QString::number(p.month)
                            : n == 2 ? twoDigits(p.month)
                            : n == 3 ? QString::fromUtf8(kMonthsShort[p.month - 1])
-                           : n == 4 ? QString::fromUtf8(kMonthsLong[p.month - 1])
+                           : n == 4 ? QString::fromUtf8(s.genitiveMonths ? kMonthsGenitive[p.month - 1]
+                                                                         : kMonthsLong[p.month - 1])
                                     : QString::fromUtf8(kMonthsLong[p.month - 1]).left(1);
                 break;
             }
@@ -525,6 +584,28 @@ QString NumberFormat::formatNumber(double value, bool date1904) const {
         text = formatDigits(*section, magnitude); // digits, General or literals only
     }
     return minus && !text.isEmpty() ? QLatin1Char('-') + text : text;
+}
+
+bool NumberFormat::isGeneralFor(double value) const {
+    std::vector<const Section*> numeric;
+    for (const Section& s : sections_) {
+        bool textSection = false;
+        for (const Token& t : s.tokens)
+            textSection = textSection || t.kind == Token::TextAt;
+        if (!textSection && numeric.size() < 3)
+            numeric.push_back(&s);
+    }
+    if (numeric.empty())
+        return true;
+    const Section* section = numeric[0];
+    if (value < 0 && numeric.size() >= 2)
+        section = numeric[1];
+    else if (value == 0 && numeric.size() >= 3)
+        section = numeric[2];
+    for (const Token& t : section->tokens)
+        if (t.kind != Token::General)
+            return false;
+    return section->isGeneral;
 }
 
 QString NumberFormat::formatText(const QString& text) const {

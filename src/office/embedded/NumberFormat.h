@@ -19,9 +19,23 @@ class NumberFormat {
     QString formatText(const QString& text) const;
     bool isDateTime() const { return dateTime_; }
     bool isText() const { return text_; }
+    // True when the value is shown by the General format (the whole section is General).
+    bool isGeneralFor(double value) const;
 
     struct Token {
-        enum Kind { Literal, Digit, Point, Comma, Percent, Exponent, DatePart, AmPm, TextAt, General } kind;
+        enum Kind {
+            Literal,
+            Digit,
+            Point,
+            Comma,
+            Percent,
+            Exponent,
+            DatePart,
+            AmPm,
+            TextAt,
+            General,
+            Slash
+        } kind;
         QString text; // the literal, the placeholder ('0', '#', '?'), the date part ("yyyy", "mm"...)
     };
     struct Section {
@@ -29,6 +43,10 @@ class NumberFormat {
         bool hasDate = false;
         bool hasDigits = false;
         bool isGeneral = false;
+        bool genitiveMonths = false; // [$-FC19]: "1 марта" instead of "1 Март"
+        // [$-F800] and [$-F400]: the system's long date and time, whatever the codes after them say.
+        bool systemLongDate = false;
+        bool systemTime = false;
     };
 
   private:

@@ -42,8 +42,11 @@ void readValue(const pugi::xml_node& c, CellEntry& e) {
         e.text = is ? stringItemText(is) : QString();
         return;
     }
-    if (!v)
-        return; // a formula without a cached result, or a styled empty cell
+    const bool numeric = *type == '\0' || std::strcmp(type, "n") == 0;
+    if (!v || (e.formula && numeric && *skipBlanks(v.child_value()) == '\0')) {
+        e.uncalculated = e.formula; // else a styled empty cell
+        return;
+    }
     // Numbers and shared-string indexes are read straight from the text: most cells are these.
     if (std::strcmp(type, "s") == 0) {
         const char* text = skipBlanks(v.child_value());
@@ -104,9 +107,10 @@ constexpr qsizetype kBatchBytes = qsizetype(1) << 20;
 
 } // namespace
 
-// Splits the inflated part into batches of whole children of sheetData and parses each batch
-// as an XML fragment. Only the markup is scanned here (comments, CDATA, processing
-// instructions, quoted attribute values); the XML itself is checked by the parser.
+// Splits the inflated part into batches of whole children of sheetData (and, after it, of
+// mergeCells) and parses each batch as an XML fragment. Only the markup is scanned here
+// (comments, CDATA, processing instructions, quoted attribute values); the XML itself is checked
+// by the parser. Merged areas count against the cell limit as cells do.
 class SheetReader {
   public:
     SheetReader(SheetData& sheet, QString path, QString part, QString sheetName, std::int64_t maxCells)
@@ -114,7 +118,7 @@ class SheetReader {
           maxCells_(maxCells) {}
 
     void feed(const char* data, qsizetype size) {
-        if (state_ == State::Tail)
+        if (state_ == State::Done)
             return;
         if (state_ == State::Start) {
             // UTF-16 parts are rare: read whole and parsed as one document.
@@ -144,15 +148,20 @@ class SheetReader {
             if (!sheetData)
                 throw messages::badXml(path_, part_, QStringLiteral("нет элемента sheetData"), 0);
             readRows(sheetData);
+            readMergedAreas(childElement(xml.doc.document_element(), "mergeCells"));
             return;
         }
         scan(true);
-        if (state_ != State::Tail)
+        if (state_ != State::Tail && state_ != State::Done)
             throw messages::badXml(path_, part_, QStringLiteral("нет элемента sheetData"), consumed_);
     }
 
   private:
-    enum class State { Start, Whole, Head, Body, Tail };
+    // Head: before sheetData; Body: its rows; Tail: after it; Merges: the merged areas; Done: the
+    // rest is not read.
+    enum class State { Start, Whole, Head, Body, Tail, Merges, Done };
+
+    bool inContainer() const { return state_ == State::Body || state_ == State::Merges; }
 
     [[noreturn]] void malformed(const QString& reason) {
         throw messages::badXml(path_, part_, reason, consumed_ + pos_);
@@ -162,7 +171,7 @@ class SheetReader {
     void scan(bool atEnd) {
         const char* base = buffer_.constData();
         const char* end = base + buffer_.size();
-        while (state_ == State::Head || state_ == State::Body) {
+        while (state_ == State::Head || state_ == State::Tail || inContainer()) {
             const char* lt =
                 static_cast<const char*>(std::memchr(base + pos_, '<', size_t(end - base - pos_)));
             if (!lt) {
@@ -209,6 +218,10 @@ class SheetReader {
                 }
             }
             if (!tagEnd) {
+                if (atEnd && state_ == State::Tail) { // what follows the cells is not checked
+                    state_ = State::Done;
+                    break;
+                }
                 if (atEnd)
                     malformed(QStringLiteral("часть оборвана"));
                 rescanAt_ = buffer_.size() + (buffer_.size() - pos_);
@@ -219,12 +232,12 @@ class SheetReader {
                 onTag(lt + (closing ? 2 : 1), end, closing, selfClosing, after);
             pos_ = after;
         }
-        if (state_ == State::Body && atEnd)
+        if (inContainer() && atEnd)
             malformed(QStringLiteral("часть оборвана"));
-        if (state_ == State::Body && pos_ - segment_ >= kBatchBytes && depth_ == 0)
+        if (inContainer() && pos_ - segment_ >= kBatchBytes && depth_ == 0)
             flush(pos_);
-        if (state_ == State::Head && segment_ < pos_)
-            segment_ = pos_; // nothing before the cells is kept
+        if ((state_ == State::Head || state_ == State::Tail) && segment_ < pos_)
+            segment_ = pos_; // nothing outside the cells and merged areas is kept
         if (buffer_.size() - segment_ > kMaxPendingBytes)
             malformed(QStringLiteral("строка листа длиннее %1 МиБ").arg(kMaxPendingBytes >> 20));
         drop();
@@ -239,10 +252,18 @@ class SheetReader {
             }
             return;
         }
+        if (state_ == State::Tail) {
+            if (!closing && !selfClosing && localNameIs(name, end, "mergeCells")) {
+                state_ = State::Merges;
+                segment_ = after;
+                depth_ = 0;
+            }
+            return;
+        }
         if (closing) {
-            if (depth_ == 0) { // the end of sheetData
+            if (depth_ == 0) { // the end of sheetData or mergeCells
                 flush(pos_);
-                state_ = State::Tail;
+                state_ = state_ == State::Body ? State::Tail : State::Done;
                 return;
             }
             --depth_;
@@ -257,7 +278,7 @@ class SheetReader {
             flush(after);
     }
 
-    // Parses the children of sheetData between segment_ and `to`.
+    // Parses the children of sheetData or mergeCells between segment_ and `to`.
     void flush(qsizetype to) {
         if (to <= segment_)
             return;
@@ -268,7 +289,10 @@ class SheetReader {
         if (!r)
             throw messages::badXml(path_, part_, QString::fromUtf8(r.description()),
                                    consumed_ + segment_ + static_cast<long long>(r.offset));
-        readRows(doc);
+        if (state_ == State::Body)
+            readRows(doc);
+        else
+            readMergedAreas(doc);
         segment_ = to;
     }
 
@@ -293,6 +317,27 @@ class SheetReader {
             if (rowNumber_ < 1 || rowNumber_ > kMaxRows)
                 throw messages::badXml(path_, part_, QStringLiteral("номер строки вне листа"), 0);
             readRow(row);
+        }
+    }
+
+    // <mergeCell ref="A1:B2"/>: a reference that is not an area is skipped.
+    void readMergedAreas(const pugi::xml_node& parent) {
+        for (pugi::xml_node m = parent.first_child(); m; m = m.next_sibling()) {
+            if (!isElement(m, "mergeCell"))
+                continue;
+            if (++cellCount_ > maxCells_)
+                throw messages::tooManyCells(path_, sheetName_, maxCells_);
+            const QByteArray ref(m.attribute("ref").value());
+            const qsizetype colon = ref.indexOf(':');
+            SheetData::Area a{};
+            if (colon < 0 || !parseCellReference(ref.left(colon).constData(), a.top, a.left) ||
+                !parseCellReference(ref.mid(colon + 1).constData(), a.bottom, a.right))
+                continue;
+            if (a.top > a.bottom)
+                std::swap(a.top, a.bottom);
+            if (a.left > a.right)
+                std::swap(a.left, a.right);
+            sheet_.merged_.push_back(a);
         }
     }
 
@@ -375,6 +420,14 @@ void SheetData::finishRows() {
     std::sort(rowOrder_.begin(), rowOrder_.end());
 }
 
+QString SheetData::mergedAreaCovering(int row, int column) const {
+    for (const Area& a : merged_)
+        if (row >= a.top && row <= a.bottom && column >= a.left && column <= a.right &&
+            (row != a.top || column != a.left))
+            return QString::fromLatin1(cellReference(a.top, a.left) + ':' + cellReference(a.bottom, a.right));
+    return {};
+}
+
 const CellEntry* SheetData::cell(int row, int column) const {
     const auto found = rows_.find(row);
     if (found == rows_.end())
@@ -433,6 +486,22 @@ void SheetData::setText(int row, int column, const QString& text) {
     pending_.push_back({row, column, false, 0, text});
 }
 
+void SheetData::dropFormulaResults() {
+    for (auto& [number, cells] : rows_) {
+        (void)number;
+        for (CellEntry& e : cells) {
+            if (!e.formula || e.uncalculated)
+                continue;
+            e.kind = CellKind::Empty;
+            e.uncalculated = true;
+            e.number = 0;
+            e.text.clear();
+            e.sharedString = -1;
+        }
+    }
+    dropResults_ = true;
+}
+
 QByteArray SheetData::serialize() const {
     if (!dom_)
         dom_ = std::make_unique<SheetDom>(readPart_(), path_, partName_);
@@ -443,6 +512,9 @@ QByteArray SheetData::serialize() const {
             dom_->setText(w.row, w.column, w.text);
     }
     pending_.clear();
+    if (dropResults_)
+        dom_->dropFormulaResults();
+    dropResults_ = false;
     return dom_->serialize();
 }
 

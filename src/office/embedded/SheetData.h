@@ -18,6 +18,7 @@ struct CellEntry {
     int column = 0;
     CellKind kind = CellKind::Empty;
     bool formula = false;
+    bool uncalculated = false; // a formula saved without its result (openpyxl, R's openxlsx)
     int style = 0;
     int sharedString = -1;
     double number = 0;
@@ -41,6 +42,9 @@ class SheetData {
     // Cells of a column, in row order: (row, cell).
     void forEachInColumn(int column, const std::function<void(int, const CellEntry&)>& visit) const;
     void forEachCell(const std::function<void(int, const CellEntry&)>& visit) const;
+    // The merged area holding the cell, as "A1:B2", when the cell is part of one but not its
+    // top-left cell (the only one that holds the area's value).
+    QString mergedAreaCovering(int row, int column) const;
     int lastRow() const { return lastRow_; }
     int lastColumn() const { return lastColumn_; }
 
@@ -48,6 +52,11 @@ class SheetData {
     // the cell.
     void setNumber(int row, int column, double value);
     void setText(int row, int column, const QString& text);
+    // Drops the saved results of the sheet's formulas, which a change may have made stale: a
+    // reader that keeps saved results (LibreOffice with its default settings) then computes them.
+    // The cells read as formulas without results from now on, and the next serialize leaves the
+    // results out of the part.
+    void dropFormulaResults();
     // The part with every write made so far.
     QByteArray serialize() const;
 
@@ -60,11 +69,15 @@ class SheetData {
         double value = 0;
         QString text;
     };
+    struct Area {
+        int top, left, bottom, right;
+    };
     CellEntry& ensureCell(int row, int column);
     void finishRows();
 
     std::unordered_map<int, std::vector<CellEntry>> rows_; // cells ordered by column
     std::vector<int> rowOrder_;                            // row numbers present, ascending
+    std::vector<Area> merged_;
     int lastRow_ = 0;
     int lastColumn_ = 0;
     // Writing back: the original part is re-read from the archive and the writes replayed on
@@ -73,6 +86,7 @@ class SheetData {
     QString path_;
     QString partName_;
     mutable std::vector<Write> pending_;
+    mutable bool dropResults_ = false; // the next serialize drops the formulas' results
     mutable std::unique_ptr<SheetDom> dom_;
 };
 

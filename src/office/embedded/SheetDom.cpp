@@ -26,6 +26,45 @@ std::string prefixed(const pugi::xml_node& sibling, const char* local) {
     return colon ? std::string(name, size_t(colon - name + 1)) + local : std::string(local);
 }
 
+// "A1:E10" (or a single "C3") as its corners; false when it is neither.
+bool parseRange(const char* text, int& top, int& left, int& bottom, int& right) {
+    const QByteArray ref(text);
+    const qsizetype colon = ref.indexOf(':');
+    if (!parseCellReference(ref.left(colon < 0 ? ref.size() : colon).constData(), top, left))
+        return false;
+    if (colon < 0) {
+        bottom = top;
+        right = left;
+        return true;
+    }
+    return parseCellReference(ref.mid(colon + 1).constData(), bottom, right);
+}
+
+// A formula cell that holds a saved result (an inline string counts as one); a numeric cell's
+// empty <v> is none.
+bool holdsFormulaResult(const pugi::xml_node& c) {
+    bool formula = false;
+    pugi::xml_node v;
+    for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
+        if (isElement(child, "f"))
+            formula = true;
+        else if (isElement(child, "v"))
+            v = child;
+    }
+    if (!formula)
+        return false;
+    const char* type = c.attribute("t").value();
+    if (std::strcmp(type, "inlineStr") == 0)
+        return true;
+    if (!v)
+        return false;
+    const bool numeric = *type == '\0' || std::strcmp(type, "n") == 0;
+    const char* text = v.child_value();
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+        ++text;
+    return !numeric || *text != '\0';
+}
+
 struct StringWriter : pugi::xml_writer {
     QByteArray out;
     void write(const void* data, size_t size) override {
@@ -55,6 +94,7 @@ void SheetDom::parse(const QString& path, const QString& partName) {
             throw messages::badXml(path, partName, QStringLiteral("номер строки вне листа"), 0);
         readRow(row, rowNumber);
     }
+    dimension_ = childElement(root, "dimension");
     for (auto& [number, entry] : rows_) {
         rowOrder_.push_back(number);
         std::stable_sort(entry.cells.begin(), entry.cells.end(),
@@ -118,7 +158,35 @@ SheetDom::CellNode& SheetDom::ensureCell(int row, int column) {
         if (!other.node.attribute("r"))
             other.node.insert_attribute_before("r", other.node.first_attribute())
                 .set_value(cellReference(row, other.column).constData());
+    coverCell(rowNode, row, column);
     return *cells.insert(it, CellNode{column, node});
+}
+
+void SheetDom::coverCell(pugi::xml_node rowNode, int row, int column) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    pugi::xml_attribute ref = dimension_.attribute("ref");
+    if (ref && parseRange(ref.value(), top, left, bottom, right) &&
+        (row < top || row > bottom || column < left || column > right)) {
+        const QByteArray wider = cellReference(std::min(top, row), std::min(left, column)) + ':' +
+                                 cellReference(std::max(bottom, row), std::max(right, column));
+        ref.set_value(wider.constData());
+    }
+    // spans="first:last" columns of the row; a row may list several ranges, the hint is kept whole.
+    pugi::xml_attribute spans = rowNode.attribute("spans");
+    if (!spans)
+        return;
+    const QByteArray text(spans.value());
+    const qsizetype colon = text.indexOf(':');
+    const qsizetype space = text.indexOf(' ');
+    if (colon < 0 || space >= 0)
+        return;
+    bool okFirst = false, okLast = false;
+    const int first = text.left(colon).toInt(&okFirst);
+    const int last = text.mid(colon + 1).toInt(&okLast);
+    if (okFirst && okLast && (column < first || column > last))
+        spans.set_value(
+            (QByteArray::number(std::min(first, column)) + ':' + QByteArray::number(std::max(last, column)))
+                .constData());
 }
 
 void SheetDom::setNumber(int row, int column, double value) {
@@ -147,6 +215,18 @@ void SheetDom::setText(int row, int column, const QString& text) {
     pugi::xml_node tNode = is.append_child(prefixed(e.node, "t").c_str());
     tNode.append_attribute("xml:space").set_value("preserve");
     tNode.text().set(encodeXstring(text).toUtf8().constData());
+}
+
+void SheetDom::dropFormulaResults() {
+    for (auto& [number, row] : rows_) {
+        (void)number;
+        for (CellNode& e : row.cells) {
+            if (!holdsFormulaResult(e.node))
+                continue;
+            removeChildren(e.node, "v");
+            e.node.remove_attribute("t");
+        }
+    }
 }
 
 QByteArray SheetDom::serialize() const {

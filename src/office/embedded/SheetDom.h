@@ -18,6 +18,8 @@ class SheetDom {
     // order where needed and keeping its style. An empty text empties the cell.
     void setNumber(int row, int column, double value);
     void setText(int row, int column, const QString& text);
+    // Removes the saved results of the sheet's formulas, so that whoever opens it computes them.
+    void dropFormulaResults();
     QByteArray serialize() const;
 
   private:
@@ -32,10 +34,13 @@ class SheetDom {
     void parse(const QString& path, const QString& partName);
     void readRow(const pugi::xml_node& rowNode, int rowNumber);
     CellNode& ensureCell(int row, int column);
+    // Widens <dimension> and the row's spans to take in a cell written outside them.
+    void coverCell(pugi::xml_node rowNode, int row, int column);
     pugi::xml_node ensureRowNode(int row);
 
     XmlPart xml_;
     pugi::xml_node sheetData_;
+    pugi::xml_node dimension_;
     std::unordered_map<int, RowEntry> rows_;
     std::vector<int> rowOrder_; // row numbers present, ascending
 };

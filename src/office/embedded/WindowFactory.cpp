@@ -4,7 +4,7 @@
 namespace tavrel::office::embedded {
 
 QString saveQuestionText(const QString& workbookPath) {
-    return QStringLiteral("Сохранить изменения в файле \"%1\"?").arg(QDir::toNativeSeparators(workbookPath));
+    return QStringLiteral("Сохранить изменения в %1?").arg(QDir::toNativeSeparators(workbookPath));
 }
 
 } // namespace tavrel::office::embedded

@@ -25,12 +25,15 @@ class WindowFactory {
     virtual std::unique_ptr<InstanceWindow> showDocument(const std::shared_ptr<DocxDocument>& document) = 0;
 };
 
+// The operator's answer to the save question: Да, Нет, Отмена.
+enum class SaveAnswer { Save, Discard, Cancel };
+
 // Asks the operator whether to save a workbook with unsaved changes before it is closed.
 class SaveQuestion {
   public:
     virtual ~SaveQuestion() = default;
-    // True: save it; false: drop the changes.
-    virtual bool askSave(const QString& workbookPath) = 0;
+    // Save: save it first; Discard: drop the changes; Cancel: keep it open as it is.
+    virtual SaveAnswer askSave(const QString& workbookPath) = 0;
 };
 
 // The question's text.

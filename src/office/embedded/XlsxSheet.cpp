@@ -5,6 +5,7 @@
 #include "office/embedded/TypedInput.h"
 #include "office/embedded/XlsxWorkbook.h"
 #include <algorithm>
+#include <cmath>
 
 namespace tavrel::office::embedded {
 namespace {
@@ -58,15 +59,46 @@ QString XlsxSheet::displayText(const CellEntry& cell) const {
     return {};
 }
 
+// A whole number the General format turns into d,dddddE+xx keeps its digits as a code; 15
+// digits is all a workbook number holds exactly.
+QString XlsxSheet::codeText(const CellEntry& cell) const {
+    const QString shown = displayText(cell);
+    if (cell.kind != CellKind::Number || !shown.contains(QLatin1Char('E')) || cell.number < 0 ||
+        cell.number >= 1e15 || std::floor(cell.number) != cell.number ||
+        !book_.styles().format(cell.style).isGeneralFor(cell.number))
+        return shown;
+    return numberValueText(cell.number);
+}
+
+void XlsxSheet::noteRead(int row, const CellEntry* cell) const {
+    if (cell && cell->uncalculated)
+        book_.noteUncalculated(position_, row, cell->column);
+}
+
 QString XlsxSheet::text(int row, int column) const {
+    checkCell(row, column);
+    const CellEntry* cell = data_->cell(row, column);
+    noteRead(row, cell);
+    return cell ? displayText(*cell) : QString();
+}
+
+QString XlsxSheet::shownText(int row, int column) const {
     checkCell(row, column);
     const CellEntry* cell = data_->cell(row, column);
     return cell ? displayText(*cell) : QString();
 }
 
+QString XlsxSheet::codeText(int row, int column) const {
+    checkCell(row, column);
+    const CellEntry* cell = data_->cell(row, column);
+    noteRead(row, cell);
+    return cell ? codeText(*cell) : QString();
+}
+
 QString XlsxSheet::valueText(int row, int column) const {
     checkCell(row, column);
     const CellEntry* cell = data_->cell(row, column);
+    noteRead(row, cell);
     if (!cell)
         return {};
     switch (cell->kind) {
@@ -84,11 +116,18 @@ QString XlsxSheet::valueText(int row, int column) const {
     }
 }
 
+void XlsxSheet::checkWritable(int row, int column, const CellEntry* cell) const {
+    if (cell && cell->formula)
+        throw messages::formulaCell(book_.path(), row, column);
+    const QString area = data_->mergedAreaCovering(row, column);
+    if (!area.isEmpty())
+        throw messages::mergedSheetCell(book_.path(), book_.sheetName(position_), row, column, area);
+}
+
 void XlsxSheet::setValue(int row, int column, const QString& text) {
     checkCell(row, column);
     const CellEntry* cell = data_->cell(row, column);
-    if (cell && cell->formula)
-        throw messages::formulaCell(book_.path(), row, column);
+    checkWritable(row, column, cell);
     const QString oldText = cell ? displayText(*cell) : QString();
     const std::optional<double> number =
         cell && book_.styles().format(cell->style).isText() ? std::nullopt : typedNumber(text);
@@ -102,8 +141,7 @@ void XlsxSheet::setValue(int row, int column, const QString& text) {
 void XlsxSheet::setNumber(int row, int column, double number) {
     checkCell(row, column);
     const CellEntry* cell = data_->cell(row, column);
-    if (cell && cell->formula)
-        throw messages::formulaCell(book_.path(), row, column);
+    checkWritable(row, column, cell);
     const QString oldText = cell ? displayText(*cell) : QString();
     data_->setNumber(row, column, number);
     afterWrite(row, column, oldText);
@@ -111,6 +149,7 @@ void XlsxSheet::setNumber(int row, int column, double number) {
 
 void XlsxSheet::afterWrite(int row, int column, const QString& oldText) {
     changed_ = true;
+    codeIndexes_.erase(column);
     const auto found = indexes_.find(column);
     if (found != indexes_.end()) {
         ColumnIndex& index = found->second;
@@ -131,6 +170,12 @@ void XlsxSheet::afterWrite(int row, int column, const QString& oldText) {
     book_.noteChange(position_, row, column);
 }
 
+void XlsxSheet::dropFormulaResults() {
+    data_->dropFormulaResults();
+    indexes_.clear();
+    codeIndexes_.clear();
+}
+
 XlsxSheet::ColumnIndex& XlsxSheet::columnIndex(int column) {
     auto found = indexes_.find(column);
     if (found != indexes_.end())
@@ -144,11 +189,34 @@ XlsxSheet::ColumnIndex& XlsxSheet::columnIndex(int column) {
     return index;
 }
 
+XlsxSheet::ColumnIndex& XlsxSheet::codeIndex(int column) {
+    auto found = codeIndexes_.find(column);
+    if (found != codeIndexes_.end())
+        return found->second;
+    ColumnIndex& index = codeIndexes_[column];
+    data_->forEachInColumn(column, [&](int row, const CellEntry& cell) {
+        const QString code = codeText(cell);
+        if (!code.isEmpty())
+            index[code].push_back(row);
+    });
+    return index;
+}
+
 std::optional<FoundCell> XlsxSheet::findInColumn(int column, const QString& what) {
     checkCell(1, column);
     if (what.isEmpty())
         return std::nullopt;
-    const ColumnIndex& index = columnIndex(column);
+    return findIn(columnIndex(column), column, what);
+}
+
+std::optional<FoundCell> XlsxSheet::findCodeInColumn(int column, const QString& what) {
+    checkCell(1, column);
+    if (what.isEmpty())
+        return std::nullopt;
+    return findIn(codeIndex(column), column, what);
+}
+
+std::optional<FoundCell> XlsxSheet::findIn(const ColumnIndex& index, int column, const QString& what) const {
     const auto found = index.constFind(what);
     if (found == index.constEnd() || found->empty())
         return std::nullopt;

@@ -1,12 +1,14 @@
 #include "office/embedded/XlsxWorkbook.h"
-#include "office/embedded/AtomicWrite.h"
 #include "office/embedded/Messages.h"
 #include "office/embedded/OoxmlText.h"
 #include "office/embedded/SheetData.h"
 #include "office/embedded/XlsxSheet.h"
+#include "platform/AtomicFile.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
+#include <cstring>
 
 namespace tavrel::office::embedded {
 namespace {
@@ -87,12 +89,18 @@ const QString& XlsxWorkbook::sharedString(int index) const {
 }
 
 void XlsxWorkbook::checkOpen() const {
+    if (closedInWindow_)
+        throw messages::closedInWindow(path_);
     if (!closedBy_.isEmpty())
         throw messages::closedFile(path_, closedBy_);
 }
 
 void XlsxWorkbook::close(const QString& application) {
     closedBy_ = application;
+}
+
+void XlsxWorkbook::closeInWindow() {
+    closedInWindow_ = true;
 }
 
 QString XlsxWorkbook::sheetName(int position) const {
@@ -145,19 +153,88 @@ void XlsxWorkbook::noteChange(int sheetPosition, int row, int column) {
     emit cellChanged(sheetPosition, row, column);
 }
 
-QByteArray XlsxWorkbook::archiveWithChanges() const {
-    QByteArray archive = bytes_;
-    for (const SheetInfo& s : sheets_)
-        if (s.loaded && s.loaded->changed())
-            archive = ZipArchive::replaceEntry(archive, package_->zip().findPart(s.part),
-                                               s.loaded->data().serialize(), path_);
-    return archive;
+void XlsxWorkbook::noteUncalculated(int sheetPosition, int row, int column) {
+    if (notice_ && reportedUncalculated_.insert({sheetPosition, row, column}).second)
+        notice_(messages::uncalculatedFormula(path_, sheetName(sheetPosition), row, column));
+}
+
+namespace {
+
+// Children of <workbook> that follow <calcPr> in the schema's order.
+bool comesAfterCalcPr(const pugi::xml_node& node) {
+    static const char* const after[] = {"oleSize",        "customWorkbookViews", "pivotCaches",
+                                        "smartTagPr",     "smartTagTypes",       "webPublishing",
+                                        "fileRecoveryPr", "webPublishObjects",   "extLst"};
+    for (const char* name : after)
+        if (isElement(node, name))
+            return true;
+    return false;
+}
+
+struct BytesWriter : pugi::xml_writer {
+    QByteArray out;
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), qsizetype(size));
+    }
+};
+
+} // namespace
+
+// Counts change the cells that totals are computed from, and the saved results of those formulas
+// would go stale: LibreOffice and every reader of saved results would show the old total.
+QByteArray XlsxWorkbook::workbookPartForSave() {
+    XmlPart xml;
+    package_->readXml(xml, workbookPart_);
+    pugi::xml_node root = xml.doc.document_element();
+    pugi::xml_node calcPr = childElement(root, "calcPr");
+    if (!calcPr) {
+        const char* name = root.name();
+        const char* colon = std::strrchr(name, ':');
+        const std::string element = colon ? std::string(name, size_t(colon - name + 1)) + "calcPr" : "calcPr";
+        pugi::xml_node before;
+        for (pugi::xml_node child = root.first_child(); child && !before; child = child.next_sibling())
+            if (comesAfterCalcPr(child))
+                before = child;
+        calcPr =
+            before ? root.insert_child_before(element.c_str(), before) : root.append_child(element.c_str());
+    } else if (isTrue(calcPr.attribute("fullCalcOnLoad"))) {
+        return {};
+    }
+    pugi::xml_attribute full = calcPr.attribute("fullCalcOnLoad");
+    (full ? full : calcPr.append_attribute("fullCalcOnLoad")).set_value("1");
+    BytesWriter writer;
+    xml.doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return writer.out;
 }
 
 void XlsxWorkbook::writeTo(const QString& path) {
     checkOpen();
-    const QByteArray archive = archiveWithChanges();
-    writeFileAtomically(path, archive);
+    std::vector<ZipArchive::Entry> entries;
+    // Totals over the counted cells are computed again when the workbook is opened: Excel by the
+    // workbook's mark, LibreOffice (which keeps saved results of files it wrote itself) because
+    // the changed sheets' formulas carry no saved results.
+    for (const SheetInfo& s : sheets_) {
+        if (s.loaded && s.loaded->changed()) {
+            s.loaded->dropFormulaResults();
+            entries.push_back({package_->zip().findPart(s.part), s.loaded->data().serialize()});
+        }
+    }
+    if (QByteArray workbook = workbookPartForSave(); !workbook.isEmpty())
+        entries.push_back({package_->zip().findPart(workbookPart_), std::move(workbook)});
+    QByteArray archive;
+    try {
+        platform::writeFileAtomically(path, [&](const QString& temporary) {
+            ZipArchive::writeReplaced(bytes_, entries, temporary, path);
+            QFile written(temporary);
+            if (!written.open(QIODevice::ReadOnly))
+                platform::throwWriteError(path, EIO);
+            archive = written.readAll();
+            if (written.error() != QFileDevice::NoError)
+                platform::throwWriteError(path, EIO);
+        });
+    } catch (const platform::FileWriteError& e) {
+        throw messages::saveFailed(path, e.reason());
+    }
     bytes_ = archive;
     for (SheetInfo& s : sheets_)
         if (s.loaded)

@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace tavrel::office::embedded {
@@ -39,8 +42,14 @@ class XlsxWorkbook : public QObject, public office::Workbook {
     // After quit every call throws; `application` names the instance in the message.
     void close(const QString& application);
     void checkOpen() const;
+    // The operator closed its window: the instance holds it no more, every call throws.
+    void closeInWindow();
+    bool isClosed() const { return closedInWindow_ || !closedBy_.isEmpty(); }
     // Any cell changed since the last save (independent of the Saved flag).
     bool hasChanges() const;
+
+    // Where lines for the operation log go (a formula cell read without its saved result).
+    void setNotice(std::function<void(const QString& line)> notice) { notice_ = std::move(notice); }
 
     const CellStyles& styles() const { return styles_; }
     bool date1904() const { return date1904_; }
@@ -63,7 +72,9 @@ class XlsxWorkbook : public QObject, public office::Workbook {
     void readSharedStrings(const std::vector<Relationship>& rels);
     void readStyles(const std::vector<Relationship>& rels);
     void noteChange(int sheetPosition, int row, int column);
-    QByteArray archiveWithChanges() const;
+    void noteUncalculated(int sheetPosition, int row, int column);
+    // workbook.xml marked for a full recalculation when opened; empty when it already is.
+    QByteArray workbookPartForSave();
     void writeTo(const QString& path);
 
     QString path_;
@@ -77,6 +88,9 @@ class XlsxWorkbook : public QObject, public office::Workbook {
     bool date1904_ = false;
     bool saved_ = true;
     QString closedBy_;
+    bool closedInWindow_ = false;
+    std::function<void(const QString&)> notice_;
+    std::set<std::tuple<int, int, int>> reportedUncalculated_;
 };
 
 } // namespace tavrel::office::embedded

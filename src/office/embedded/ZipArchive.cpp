@@ -1,10 +1,13 @@
 #include "office/embedded/ZipArchive.h"
 #include "office/embedded/Messages.h"
+#include "platform/AtomicFile.h"
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace tavrel::office::embedded {
@@ -125,54 +128,68 @@ void ZipArchive::readStream(const QString& name, const std::function<void(const 
     }
 }
 
-// libzip edits the archive in a private scratch file: writing back into a buffer source frees a
-// buffer twice in libzip 1.7.3 (found by fuzzing). The caller writes the result where it belongs.
-QByteArray ZipArchive::replaceEntry(const QByteArray& archive, const QString& name, const QByteArray& content,
-                                    const QString& path) {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        throw messages::saveFailed(path, scratch.errorString());
-    const QString work = scratch.filePath(QStringLiteral("package.zip"));
+// libzip edits the archive in a file, not in memory: writing back into a buffer source frees a
+// buffer twice in libzip 1.7.3 (found by fuzzing).
+void ZipArchive::writeReplaced(const QByteArray& archive, const std::vector<Entry>& entries,
+                               const QString& file, const QString& path) {
+    const QByteArray name = QFile::encodeName(file);
     {
-        QFile f(work);
-        if (!f.open(QIODevice::WriteOnly) || f.write(archive) != archive.size() || !f.flush())
-            throw messages::saveFailed(path, f.errorString());
+        const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            platform::throwWriteError(path, errno);
+        for (qsizetype done = 0; done < archive.size();) {
+            const ssize_t n = ::write(fd, archive.constData() + done, size_t(archive.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int error = n < 0 ? errno : ENOSPC;
+                ::close(fd);
+                platform::throwWriteError(path, error);
+            }
+            done += n;
+        }
+        if (::close(fd) != 0)
+            platform::throwWriteError(path, errno);
     }
+    if (entries.empty())
+        return;
     int code = 0;
-    ArchivePtr z(zip_open(QFile::encodeName(work).constData(), 0, &code));
+    ArchivePtr z(zip_open(name.constData(), 0, &code));
     if (!z) {
         ZipErrorText err;
         zip_error_init_with_code(&err.error, code);
         throw messages::saveFailed(path, err.text());
     }
-    const QByteArray utf8 = name.toUtf8();
-    const zip_int64_t index = zip_name_locate(z.get(), utf8.constData(), ZIP_FL_ENC_GUESS);
-    // libzip keeps the buffer until the archive is written, so give it a copy it frees itself.
-    void* copy = std::malloc(size_t(std::max<qsizetype>(content.size(), 1)));
-    if (!copy)
-        throw messages::saveFailed(path, QStringLiteral("не хватает памяти"));
-    std::memcpy(copy, content.constData(), size_t(content.size()));
-    zip_source_t* data = zip_source_buffer(z.get(), copy, zip_uint64_t(content.size()), 1);
-    if (!data) {
-        std::free(copy);
-        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_strerror(z.get())));
-    }
-    const bool ok = index >= 0 ? zip_file_replace(z.get(), zip_uint64_t(index), data, 0) == 0
-                               : zip_file_add(z.get(), utf8.constData(), data, ZIP_FL_ENC_UTF_8) >= 0;
-    if (!ok) {
-        zip_source_free(data);
-        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_strerror(z.get())));
+    // A system call libzip made failed: its reason, in Russian, as every other write reports it.
+    const auto fail = [&](zip_t* archive) {
+        zip_error_t* error = zip_get_error(archive);
+        if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+            platform::throwWriteError(path, zip_error_code_system(error));
+        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_error_strerror(error)));
+    };
+    for (const Entry& entry : entries) {
+        const QByteArray utf8 = entry.name.toUtf8();
+        const zip_int64_t index = zip_name_locate(z.get(), utf8.constData(), ZIP_FL_ENC_GUESS);
+        // libzip keeps the buffer until the archive is written, so give it a copy it frees itself.
+        void* copy = std::malloc(size_t(std::max<qsizetype>(entry.content.size(), 1)));
+        if (!copy)
+            platform::throwWriteError(path, ENOMEM);
+        std::memcpy(copy, entry.content.constData(), size_t(entry.content.size()));
+        zip_source_t* data = zip_source_buffer(z.get(), copy, zip_uint64_t(entry.content.size()), 1);
+        if (!data) {
+            std::free(copy);
+            fail(z.get());
+        }
+        const bool ok = index >= 0 ? zip_file_replace(z.get(), zip_uint64_t(index), data, 0) == 0
+                                   : zip_file_add(z.get(), utf8.constData(), data, ZIP_FL_ENC_UTF_8) >= 0;
+        if (!ok) {
+            zip_source_free(data);
+            fail(z.get());
+        }
     }
     if (zip_close(z.get()) < 0)
-        throw messages::saveFailed(path, QString::fromLocal8Bit(zip_strerror(z.get())));
+        fail(z.get());
     z.release(); // zip_close freed it
-    QFile f(work);
-    if (!f.open(QIODevice::ReadOnly))
-        throw messages::saveFailed(path, f.errorString());
-    QByteArray out = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw messages::saveFailed(path, f.errorString());
-    return out;
 }
 
 } // namespace tavrel::office::embedded

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct zip;
 struct zip_source;
@@ -29,9 +30,17 @@ class ZipArchive {
     // that keeps less than the part holds less; the caps are checked before each chunk.
     void readStream(const QString& name, const std::function<void(const char*, qsizetype)>& sink);
 
-    // The archive with one entry's content replaced and every other entry copied unchanged.
-    static QByteArray replaceEntry(const QByteArray& archive, const QString& name, const QByteArray& content,
-                                   const QString& path);
+    // Writes `archive` to `file` with these entries' contents replaced (or added) and every other
+    // entry copied unchanged. libzip writes its result beside `file` and renames it over `file`,
+    // so `file` must lie in the folder of the workbook being saved: a full /tmp then cannot fail
+    // a save whose own disk has room. A failed system call throws platform::FileWriteError naming
+    // `path`; anything else libzip refuses throws the save error.
+    struct Entry {
+        QString name;
+        QByteArray content;
+    };
+    static void writeReplaced(const QByteArray& archive, const std::vector<Entry>& entries,
+                              const QString& file, const QString& path);
 
   private:
     QByteArray bytes_;

@@ -1,5 +1,6 @@
 #include "table/ui/TableGrid.h"
 #include "table/WorkingTable.h"
+#include "table/ui/GridModel.h"
 #include <QHeaderView>
 
 namespace tavrel::table {
@@ -33,14 +34,22 @@ TableGrid::TableGrid(QWidget* parent) : QTableView(parent) {
 }
 
 void TableGrid::setTable(WorkingTable* table) {
-    setModel(table);
-    if (table->rowCount() > 0)
-        setCurrentIndex(table->index(0, 0));
+    GridModel* old = model_;
+    model_ = new GridModel(*table, this);
+    setModel(model_);
+    delete old;
+    if (model_->rowCount() > 0)
+        setCurrentIndex(model_->index(0, 0));
     // A load or import replaces the whole model: keep a current cell as the old grid did.
-    connect(table, &QAbstractItemModel::modelReset, this, [this, table] {
-        if (!currentIndex().isValid() && table->rowCount() > 0)
-            setCurrentIndex(table->index(0, 0));
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (!currentIndex().isValid() && model_->rowCount() > 0)
+            setCurrentIndex(model_->index(0, 0));
     });
+}
+
+void TableGrid::catchUp() {
+    if (model_)
+        model_->flush();
 }
 
 int TableGrid::currentRow() const {
@@ -49,6 +58,7 @@ int TableGrid::currentRow() const {
 }
 
 void TableGrid::selectRow(int row) {
+    catchUp(); // the row may have been appended in this very turn
     if (!model() || row < 1 || row > model()->rowCount())
         return;
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;

@@ -35,12 +35,17 @@ std::unique_ptr<InstanceWindow> QtWindowFactory::showDocument(const std::shared_
 }
 
 bool QtWindowFactory::closeAll() {
-    bool all = true;
     for (const QPointer<InstanceWindowBase>& w : QList<QPointer<InstanceWindowBase>>(windows_))
-        if (w && w->isVisible())
-            all = w->close() && all;
+        if (w && w->isVisible() && !w->close())
+            return false; // Отмена stops here: the windows after it are not asked
     windows_.removeAll(nullptr);
-    return all;
+    return true;
+}
+
+void QtWindowFactory::destroyAll() {
+    for (const QPointer<InstanceWindowBase>& w : QList<QPointer<InstanceWindowBase>>(windows_))
+        delete w.data(); // null-safe; a window waiting for its deferred deletion goes now
+    windows_.clear();
 }
 
 QList<InstanceWindowBase*> QtWindowFactory::openWindows() const {

@@ -15,8 +15,10 @@ class QtWindowFactory : public WindowFactory {
     std::unique_ptr<InstanceWindow> showWorkbook(const std::shared_ptr<XlsxWorkbook>& workbook) override;
     std::unique_ptr<InstanceWindow> showDocument(const std::shared_ptr<DocxDocument>& document) override;
     // Closes every window still open, each asking about its unsaved changes. False when one
-    // stays open because its save failed.
+    // stays open: the operator answered Отмена, or its save failed.
     bool closeAll();
+    // Deletes every window at once, without a question (their owner is going away).
+    void destroyAll();
     QList<InstanceWindowBase*> openWindows() const;
 
   private:

@@ -36,7 +36,7 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     try {
-        return book_.worksheet(position_).text(index.row() + 1, index.column() + 1);
+        return book_.worksheet(position_).shownText(index.row() + 1, index.column() + 1);
     } catch (const Error&) {
         return {}; // the instance has quit
     }

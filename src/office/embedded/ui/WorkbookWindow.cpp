@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
+#include <algorithm>
 
 namespace tavrel::office::embedded::ui {
 
@@ -20,6 +22,13 @@ WorkbookWindow::WorkbookWindow(std::shared_ptr<XlsxWorkbook> book, WindowPrompts
         auto* view = new QTableView(tabs_);
         view->setModel(new SheetTableModel(*book_, s, view));
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // One line a row, columns as wide as the texts of the first rows (a barcode shows whole).
+        view->setWordWrap(false);
+        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+        view->horizontalHeader()->setResizeContentsPrecision(100);
+        view->resizeColumnsToContents();
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            view->setColumnWidth(c, std::clamp(view->columnWidth(c), 40, 320));
         tabs_->addTab(view, book_->sheetName(s));
     }
     setCentralWidget(tabs_);
@@ -68,16 +77,28 @@ bool WorkbookWindow::saveAs() {
 }
 
 void WorkbookWindow::closeEvent(QCloseEvent* event) {
-    bool canClose = true;
-    try {
-        canClose = skipQuestion() || book_->saved() || !prompts_.askSave(book_->path()) || save();
-    } catch (const Error&) {
-        canClose = true; // the instance has quit: nothing left to save
+    if (!skipQuestion() && !book_->isClosed()) {
+        if (!book_->saved()) {
+            switch (prompts_.askSave(book_->path())) {
+            case SaveAnswer::Save:
+                if (!save()) {
+                    event->ignore(); // a failed save keeps the window and its changes
+                    return;
+                }
+                break;
+            case SaveAnswer::Discard:
+                book_->setSaved(true);
+                break;
+            case SaveAnswer::Cancel:
+                event->ignore();
+                return;
+            }
+        }
+        // As in Excel, closing a workbook's window closes the workbook: nothing writes into a
+        // workbook the operator can no longer see or save.
+        book_->closeInWindow();
     }
-    if (canClose)
-        event->accept();
-    else
-        event->ignore(); // a failed save keeps the window and its changes
+    event->accept();
 }
 
 } // namespace tavrel::office::embedded::ui

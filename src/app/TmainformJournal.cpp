@@ -1,0 +1,28 @@
+// The tab "Журнал печати": the window only makes it and hands it the journal the station uses.
+#include "app/Unit_main.h"
+#include "journal/JournalPanel.h"
+#include "journal/ui/JournalTab.h"
+#include "print/JournalBrowser.h"
+#include "print/PrintStation.h"
+#include <QSysInfo>
+#include <QTabWidget>
+
+using namespace tavrel;
+
+void Tmainform::buildJournalTab() {
+    TabJournal = new journal::JournalTab([this] { return &journalPanel(); }, *dialogs_);
+    PageControl1->addTab(TabJournal, QStringLiteral("Журнал печати"));
+}
+
+journal::JournalPanel& Tmainform::journalPanel() {
+    if (!journalPanel_) {
+        journalBrowser_ = print::browseJournal(station_->journal(), QSysInfo::machineHostName());
+        journal::JournalPanel::Setup s;
+        s.browser = journalBrowser_.get();
+        s.table = table_;
+        s.log = log_.get();
+        s.dialogs = dialogs_;
+        journalPanel_ = std::make_unique<journal::JournalPanel>(s);
+    }
+    return *journalPanel_;
+}

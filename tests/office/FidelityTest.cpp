@@ -1,0 +1,327 @@
+// Workbooks from other writers read as Russian Excel shows them (LibreOffice's dates and times,
+// formulas saved without their results), and saves that other readers open right: totals
+// recomputed on opening, the sheet's extent kept true, the file's own permissions, link and disk
+// respected, merged cells refused.
+#include "FileSizeLimit.h"
+#include "LibreOfficeFixtures.h"
+#include "OfficeFixtures.h"
+#include "office/OfficeError.h"
+#include "office/embedded/EmbeddedExcel.h"
+#include "office/embedded/XlsxWorkbook.h"
+#include "platform/AtomicFile.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using tavrel::office::Error;
+using tavrel::office::embedded::EmbeddedExcel;
+using tavrel::office::embedded::EmbeddedServices;
+using tavrel::office::embedded::XlsxWorkbook;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString copyOf(const QString& source, const QTemporaryDir& dir, const QString& name) {
+    const QString copy = dir.filePath(name);
+    QFile::copy(source, copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
+}
+
+QString messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// LibreOffice writes Russian dates as dd/mm/yy, times with hundredths as [hh]:mm:ss.00 and the
+// barcodes of a CSV as General numbers.
+TEST(LibreOfficeWorkbooks, DatesTimesAndBarcodesReadAsRussianExcelShowsThem) {
+    XlsxWorkbook book(lofixtures::file(QStringLiteral("dates")));
+    auto& sheet = book.sheet(1);
+    const struct {
+        int row, column;
+        const char* shown;
+    } cases[] = {
+        {2, 1, "01.03.2026"},  {3, 1, "31.12.2026"}, {2, 2, "4,60123E+12"},      {3, 2, "4,60123E+11"},
+        {2, 3, "12:00:00,10"}, {3, 3, "08:05:03"},   {2, 4, "15.12.2026 08:05"}, {3, 4, "01.01.2027 00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sheet.text(c.row, c.column).toStdString(), c.shown) << c.row << "," << c.column;
+    EXPECT_EQ(sheet.codeText(2, 2), QStringLiteral("4601234567890"));
+    EXPECT_EQ(sheet.codeText(3, 2), QStringLiteral("460123456789"));
+    EXPECT_EQ(sheet.findCodeInColumn(2, QStringLiteral("460123456789"))->row, 3);
+    EXPECT_EQ(sheet.valueText(2, 1), QStringLiteral("01.03.2026"));
+}
+
+// openpyxl saves "=B2+C2" without a result: the cell reads empty, never 0, and the log hears of
+// it once per cell; a formula with its result (LibreOffice's totals) reads as usual.
+TEST(FormulaResults, AFormulaWithoutItsSavedResultReadsEmptyAndIsLoggedOnce) {
+    QStringList notices;
+    EmbeddedServices services;
+    services.notice = [&](const QString& line) { notices << line; };
+    EmbeddedExcel excel(services);
+    auto& sheet = excel.openWorkbook(officefixtures::file(QStringLiteral("write.xlsx"))).sheet(1);
+    EXPECT_EQ(sheet.text(2, 4), QString());
+    EXPECT_EQ(sheet.valueText(2, 4), QString());
+    EXPECT_EQ(sheet.codeText(2, 4), QString());
+    EXPECT_EQ(sheet.text(2, 2), QStringLiteral("5")); // no notice for an ordinary cell
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0], QStringLiteral("Ячейка D2 листа «Инвойс» книги \"%1\" содержит формулу без "
+                                         "сохранённого значения: прочитана как пустая")
+                              .arg(officefixtures::file(QStringLiteral("write.xlsx"))));
+
+    auto& invoice = excel.openWorkbook(lofixtures::file(QStringLiteral("invoice"))).sheet(1);
+    EXPECT_EQ(invoice.text(6, 11), QStringLiteral("9"));
+    EXPECT_EQ(invoice.text(6, 14), QStringLiteral("2"));
+    EXPECT_EQ(notices.size(), 1);
+}
+
+// Adds spans="1:14" to every row, as Excel writes them (LibreOffice writes none).
+void addSpans(const QString& path) {
+    officefixtures::runPython(QStringLiteral(R"py(
+import re, sys, zipfile
+src = sys.argv[1]
+with zipfile.ZipFile(src) as z:
+    items = [(i, z.read(i.filename)) for i in z.infolist()]
+with zipfile.ZipFile(src, 'w', zipfile.ZIP_DEFLATED) as z:
+    for info, data in items:
+        if info.filename == 'xl/worksheets/sheet1.xml':
+            data = re.sub(rb'<row r="(\d+)"', rb'<row r="\1" spans="1:14"', data)
+        z.writestr(info, data)
+)py"),
+                              {path});
+}
+
+// After a count, LibreOffice shows the new total of the saved invoice: the workbook says to
+// recompute on opening. The probe cell U1 lies outside the sheet's extent, which grows to take it.
+TEST(SavedWorkbooks, TotalsRecomputeOnOpeningAndTheSheetsExtentStaysTrue) {
+    QTemporaryDir dir;
+    const QString path =
+        copyOf(lofixtures::file(QStringLiteral("invoice")), dir, QStringLiteral("invoice.xlsx"));
+    addSpans(path);
+    const auto before = officefixtures::zipEntries(path);
+    ASSERT_TRUE(before.value("xl/worksheets/sheet1.xml").contains(R"(<dimension ref="A1:N6"/>)"));
+    ASSERT_FALSE(before.value("xl/workbook.xml").contains("fullCalcOnLoad"));
+    {
+        XlsxWorkbook book(path);
+        book.sheet(1).setNumber(1, 21, 1);  // U1
+        book.sheet(1).setValue(3, 14, "1"); // N3: the first count
+        book.save();
+    }
+    const auto after = officefixtures::zipEntries(path);
+    const QByteArray sheet = after.value("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains(R"(<dimension ref="A1:U6"/>)")) << sheet.left(1500).toStdString();
+    EXPECT_TRUE(sheet.contains(R"(<row r="1" spans="1:21")"));
+    EXPECT_TRUE(sheet.contains(R"(<row r="3" spans="1:14")")); // N3 lies inside its row's span
+    const QByteArray workbook = after.value("xl/workbook.xml");
+    const QRegularExpression calcPr(QStringLiteral("<calcPr [^>]*fullCalcOnLoad=\"1\""));
+    EXPECT_TRUE(calcPr.match(QString::fromUtf8(workbook)).hasMatch()) << workbook.toStdString();
+    EXPECT_TRUE(workbook.contains("iterateCount=\"100\"")); // LibreOffice's own settings stay
+    for (const QString& name : before.keys()) {
+        if (name != QLatin1String("xl/worksheets/sheet1.xml") && name != QLatin1String("xl/workbook.xml")) {
+            EXPECT_EQ(after.value(name), before.value(name)) << name.toStdString();
+        }
+    }
+
+    const QStringList rows = lofixtures::shownRows(path);
+    ASSERT_EQ(rows.size(), 6) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral(";1"))) << rows[0].toStdString();
+    EXPECT_EQ(rows[2].section(u';', 13, 13), QStringLiteral("1"));
+    EXPECT_EQ(rows[5].section(u';', 10, 10), QStringLiteral("9"));
+    EXPECT_EQ(rows[5].section(u';', 13, 13), QStringLiteral("3"))
+        << "the total of the counts: " << rows[5].toStdString();
+
+    // An already marked workbook is left as it is.
+    const QByteArray marked = after.value("xl/workbook.xml");
+    {
+        XlsxWorkbook book(path);
+        book.sheet(1).setValue(5, 14, "1");
+        book.save();
+    }
+    EXPECT_EQ(officefixtures::zipEntries(path).value("xl/workbook.xml"), marked);
+}
+
+TEST(SavedWorkbooks, ACellOfAMergedAreaIsRefusedNamingIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("merged.xlsx"));
+    officefixtures::runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = "Инвойс"
+ws["A1"] = "Заголовок"; ws.merge_cells("A1:F2"); ws.merge_cells("N4:N5")
+wb.save(sys.argv[1])
+)"),
+                              {path});
+    XlsxWorkbook book(path);
+    auto& sheet = book.sheet(1);
+    EXPECT_EQ(messageOf([&] { sheet.setNumber(2, 6, 1); }),
+              QStringLiteral("Ячейка F2 листа «Инвойс» книги \"%1\" входит в объединённую ячейку A1:F2: "
+                             "невозможно изменить часть объединённой ячейки")
+                  .arg(path));
+    EXPECT_TRUE(messageOf([&] { sheet.setValue(1, 2, "1"); }).contains(QStringLiteral("Ячейка B1 ")));
+    EXPECT_TRUE(messageOf([&] { sheet.setValue(5, 14, "1"); }).contains(QStringLiteral("N4:N5")));
+    EXPECT_TRUE(book.saved());
+    // The area's own cell and the cells around it take writes.
+    for (const auto& [row, column] : {std::pair{1, 1}, {1, 7}, {3, 1}, {4, 13}, {1, 21}})
+        EXPECT_EQ(messageOf([&] { sheet.setNumber(row, column, 1); }), QString()) << row << "," << column;
+}
+
+// What a refused save leaves: the file as it was, no temporary file, the reason in Russian.
+void expectRefused(const QString& message, const QString& path, const QByteArray& old,
+                   const QString& reason) {
+    EXPECT_EQ(message, QStringLiteral("Не удалось сохранить файл \"%1\": %2").arg(path, reason));
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(filesIn(QFileInfo(path).path()), QStringList{QFileInfo(path).fileName()});
+}
+
+TEST(SavedWorkbooks, AReadOnlyFileIsRefusedAndALinkIsWrittenThrough) {
+    QTemporaryDir dir;
+    const QString path =
+        copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("r.xlsx"));
+    const QByteArray old = readAll(path);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    XlsxWorkbook book(path);
+    book.sheet(1).setNumber(2, 2, 7);
+    expectRefused(messageOf([&] { book.save(); }), path, old, QStringLiteral("Нет доступа"));
+    EXPECT_FALSE(book.saved());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // The shared file behind a link gets the counts; the link stays a link.
+    QTemporaryDir shared;
+    const QString target =
+        copyOf(officefixtures::file(QStringLiteral("write.xlsx")), shared, QStringLiteral("общий.xlsx"));
+    const QString link = dir.filePath(QStringLiteral("ссылка.xlsx"));
+    ASSERT_TRUE(QFile::link(target, link));
+    XlsxWorkbook linked(link);
+    linked.sheet(1).setNumber(2, 2, 8);
+    linked.save();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(XlsxWorkbook(target).sheet(1).text(2, 2), QStringLiteral("8"));
+    EXPECT_EQ(filesIn(shared.path()), QStringList{QStringLiteral("общий.xlsx")});
+}
+
+TEST(SavedWorkbooks, AFileSizeLimitFailsTheSaveInRussian) {
+    QTemporaryDir dir;
+    const QString path =
+        copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("big.xlsx"));
+    const QByteArray old = readAll(path);
+    const QString problems = inChildWithFileSizeLimit(rlim_t(old.size() / 2), [&] {
+        XlsxWorkbook book(path);
+        book.sheet(1).setNumber(2, 2, 7);
+        const QString shown = messageOf([&] { book.save(); });
+        QStringList out;
+        if (shown !=
+            QStringLiteral("Не удалось сохранить файл \"%1\": Файл больше допустимого размера").arg(path))
+            out << QStringLiteral("message «%1»").arg(shown);
+        if (readAll(path) != old)
+            out << QStringLiteral("the file changed");
+        if (filesIn(dir.path()) != QStringList{QStringLiteral("big.xlsx")})
+            out << QStringLiteral("folder holds %1").arg(filesIn(dir.path()).join(u' '));
+        return out.join(QStringLiteral("; "));
+    });
+    EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
+}
+
+// A small tmpfs filled to the last block. Mounting needs root; elsewhere the test is skipped.
+struct FullDisk {
+    QTemporaryDir dir;
+    QByteArray mountPoint = QFile::encodeName(dir.filePath(QStringLiteral("disk")));
+    bool mounted = false;
+    FullDisk() {
+        QDir().mkpath(QFile::decodeName(mountPoint));
+        mounted =
+            geteuid() == 0 && mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+    }
+    ~FullDisk() {
+        if (mounted)
+            umount2(mountPoint.constData(), MNT_DETACH);
+    }
+    QString path(const QString& name) const { return QFile::decodeName(mountPoint) + u'/' + name; }
+    // Fills the disk but for about `room` bytes.
+    void fill(qint64 room = 0) const {
+        QFile reserve(path(QStringLiteral("reserve")));
+        if (room > 0 && reserve.open(QIODevice::WriteOnly))
+            reserve.write(QByteArray(room, 'r'));
+        reserve.close();
+        QFile filler(path(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        QFile::remove(reserve.fileName());
+    }
+};
+
+TEST(SavedWorkbooks, AFullTemporaryFolderDoesNotMatterAndAFullDiskFailsInRussian) {
+    const QString source = officefixtures::file(QStringLiteral("write.xlsx")); // made before TMPDIR fills
+    FullDisk tmp;
+    if (!tmp.mounted)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root)";
+    tmp.fill();
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.mountPoint);
+    QTemporaryDir dir(QStringLiteral("/var/tmp/tavrel-test-XXXXXX"));
+    const QString path =
+        copyOf(officefixtures::file(QStringLiteral("write.xlsx")), dir, QStringLiteral("w.xlsx"));
+    const QString shown = messageOf([&] {
+        XlsxWorkbook book(path);
+        book.sheet(1).setNumber(2, 2, 7);
+        book.save();
+    });
+    qputenv("TMPDIR", savedTmp);
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(shown, QString()) << shown.toStdString();
+    EXPECT_EQ(XlsxWorkbook(path).sheet(1).text(2, 2), QStringLiteral("7"));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("w.xlsx")});
+
+    // The workbook's own disk full: the save fails with the reason, the old file stays whole.
+    // With no room at all the copy fails; with room for the copy only, libzip's own write does.
+    for (const bool roomForTheCopy : {false, true}) {
+        SCOPED_TRACE(roomForTheCopy);
+        FullDisk own;
+        ASSERT_TRUE(own.mounted);
+        const QString onFull = own.path(QStringLiteral("полный.xlsx"));
+        ASSERT_TRUE(QFile::copy(source, onFull));
+        QFile::setPermissions(onFull, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray old = readAll(onFull);
+        own.fill(roomForTheCopy ? (old.size() / 4096 + 2) * 4096 : 0);
+        XlsxWorkbook book(onFull);
+        QString noise; // text that does not compress: the new sheet is larger than the room
+        quint32 x = 12345;
+        for (int i = 0; i < 60000; ++i) {
+            x = x * 1103515245u + 12345u;
+            noise += QChar(char16_t(u'а' + (x >> 16) % 32));
+        }
+        book.sheet(1).setValue(2, 3, noise);
+        const QString message = messageOf([&] { book.save(); });
+        EXPECT_EQ(
+            message,
+            QStringLiteral("Не удалось сохранить файл \"%1\": Недостаточно места на диске").arg(onFull));
+        EXPECT_EQ(readAll(onFull), old);
+        EXPECT_EQ(filesIn(QFile::decodeName(own.mountPoint)),
+                  (QStringList{QStringLiteral("filler"), QStringLiteral("полный.xlsx")}));
+    }
+}
+
+} // namespace
