@@ -66,6 +66,16 @@ struct OfficeDesk : WindowFixture {
         auto* view = qobject_cast<QTableView*>(windowOf(path)->tabs()->widget(0));
         return view->model()->index(row - 1, 13).data().toString();
     }
+    // A sample desk written into `desk`, its documents opened with "Открыть все файлы".
+    sampledesk::Expected openSampleDesk(const QString& desk) {
+        EXPECT_TRUE(sampledesk::make(desk, {"--workbooks", "2", "--codes", "3", "--articles", "2"}));
+        const sampledesk::Expected e = sampledesk::expected(desk);
+        w.e_file_doc->setText(desk + QLatin1Char('/') + e.stickers);
+        w.e_file_otch->setText(desk + QLatin1Char('/') + e.report);
+        w.e_kis_dir->setText(desk + QLatin1Char('/') + e.kizFolder);
+        w.BitBtn4->click();
+        return e;
+    }
     // The count cell of a row as openpyxl reads the file: "" when empty.
     static QString savedCount(const QString& path, int row) {
         const QJsonValue cell = invoicefixtures::dump(path)
@@ -119,12 +129,7 @@ TEST(OfficeWindows, TheInvoiceIsShownCountedLiveAndSavedFromItsWindow) {
 TEST(OfficeWindows, OpenAllFilesShowsEveryDocumentAndTheCloseCommandAsksNothingOfThem) {
     OfficeDesk d;
     const QString desk = d.dir.path(QStringLiteral("desk"));
-    ASSERT_TRUE(sampledesk::make(desk, {"--workbooks", "2", "--codes", "3", "--articles", "2"}));
-    const sampledesk::Expected e = sampledesk::expected(desk);
-    d.w.e_file_doc->setText(desk + QLatin1Char('/') + e.stickers);
-    d.w.e_file_otch->setText(desk + QLatin1Char('/') + e.report);
-    d.w.e_kis_dir->setText(desk + QLatin1Char('/') + e.kizFolder);
-    d.w.BitBtn4->click();
+    const sampledesk::Expected e = d.openSampleDesk(desk);
     ASSERT_TRUE(d.dialogs.texts(QStringLiteral("error")).isEmpty());
 
     QStringList shown;
@@ -150,12 +155,7 @@ TEST(OfficeWindows, OpenAllFilesShowsEveryDocumentAndTheCloseCommandAsksNothingO
 TEST(OfficeWindows, TheCloseCommandClosesTheImportsWorkbooksWithoutAQuestion) {
     OfficeDesk d;
     const QString desk = d.dir.path(QStringLiteral("desk"));
-    ASSERT_TRUE(sampledesk::make(desk, {"--workbooks", "2", "--codes", "3", "--articles", "2"}));
-    const sampledesk::Expected e = sampledesk::expected(desk);
-    d.w.e_file_doc->setText(desk + QLatin1Char('/') + e.stickers);
-    d.w.e_file_otch->setText(desk + QLatin1Char('/') + e.report);
-    d.w.e_kis_dir->setText(desk + QLatin1Char('/') + e.kizFolder);
-    d.w.BitBtn4->click();
+    const sampledesk::Expected e = d.openSampleDesk(desk);
     d.openInvoice(d.invoice);
     d.w.Excel1->trigger();
     EXPECT_TRUE(d.dialogs.texts(QStringLiteral("saveChanges")).isEmpty());

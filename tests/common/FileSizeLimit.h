@@ -1,56 +1,19 @@
 #pragma once
-#include <QByteArray>
-#include <QString>
+#include "InChild.h"
 #include <csignal>
-#include <exception>
-#include <functional>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Runs `check` in a forked child whose files may not grow beyond `limit` bytes and returns what
 // it returned. SIGXFSZ is ignored there, so the limit shows as a failed write (EFBIG) instead of
-// ending the process, and the test process keeps its own limits. The child reports in text
-// because a failed expectation inside it would not reach the test.
+// ending the process, and the test process keeps its own limits.
 inline QString inChildWithFileSizeLimit(rlim_t limit, const std::function<QString()>& check) {
-    int out[2];
-    if (pipe(out) != 0)
-        return QStringLiteral("no pipe");
-    const pid_t pid = fork();
-    if (pid < 0)
-        return QStringLiteral("no child process");
-    if (pid == 0) {
-        ::close(out[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        lim.rlim_cur = limit;
-        QByteArray report = "setrlimit failed";
-        try {
-            if (setrlimit(RLIMIT_FSIZE, &lim) == 0)
-                report = check().toUtf8();
-        } catch (const std::exception& e) { // never let the child go on running the tests
-            report = QByteArray("exception: ") + e.what();
-        } catch (...) {
-            report = "an exception";
-        }
-        for (qsizetype at = 0; at < report.size();) {
-            const ssize_t n = ::write(out[1], report.constData() + at, size_t(report.size() - at));
-            if (n <= 0)
-                break;
-            at += n;
-        }
-        _exit(0);
-    }
-    ::close(out[1]);
-    QByteArray report;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-        report.append(buf, n);
-    ::close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return QStringLiteral("the child process died (status %1)").arg(status);
-    return QString::fromUtf8(report);
+    return inChild(
+        [limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{};
+            getrlimit(RLIMIT_FSIZE, &lim);
+            lim.rlim_cur = limit;
+            return setrlimit(RLIMIT_FSIZE, &lim) == 0;
+        },
+        check);
 }
