@@ -4,6 +4,7 @@
 #include "journal/ui/JournalTab.h"
 #include "print/JournalBrowser.h"
 #include "print/PrintStation.h"
+#include <QLayout>
 #include <QSysInfo>
 #include <QTabWidget>
 
@@ -12,6 +13,13 @@ using namespace tavrel;
 void Tmainform::buildJournalTab() {
     TabJournal = new journal::JournalTab([this] { return &journalPanel(); }, *dialogs_);
     PageControl1->addTab(TabJournal, QStringLiteral("Журнал печати"));
+    // The window shows the left part of its designed width: the tab keeps its content there, so
+    // that "Найти код", "Выгрузить…" and the code field are in sight, not cut off at the right.
+    if (QLayout* layout = TabJournal->layout()) {
+        QMargins m = layout->contentsMargins();
+        m.setRight(m.right() + (kDesignWidth - kOuterWidth) + 24);
+        layout->setContentsMargins(m);
+    }
 }
 
 journal::JournalPanel& Tmainform::journalPanel() {

@@ -1,4 +1,6 @@
 #include "WindowFixture.h"
+#include "journal/ui/JournalTab.h"
+#include <QApplication>
 #include "table/WorkingTable.h"
 #include "table/ui/TableGrid.h"
 #include <QAbstractButton>
@@ -84,6 +86,27 @@ TEST(MainWindow, OuterWidthIs865AndTheTestButtonIsOutOfView) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.frameGeometry().width(), 865);
     EXPECT_GT(w.BitBtn1->mapTo(&w, QPoint(0, 0)).x(), w.width());
+}
+
+// The journal's tab lays itself out in the part of the window that is in view.
+TEST(MainWindow, TheJournalTabsControlsAreAllInView) {
+    WindowFixture f;
+    Tmainform& w = f.start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.PageControl1->setCurrentWidget(w.TabJournal);
+    QApplication::processEvents();
+    const auto controls = w.TabJournal->findChildren<QWidget*>();
+    int checked = 0;
+    for (QWidget* c : controls) {
+        if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QLineEdit*>(c))
+            continue;
+        if (!c->isVisible())
+            continue;
+        ++checked;
+        EXPECT_LE(c->mapTo(&w, QPoint(c->width(), 0)).x(), w.width() - 10) << c->objectName().toStdString();
+    }
+    EXPECT_GE(checked, 6);
 }
 
 TEST(MainWindow, TimersAreOneShotAndKeepTheirRunningInterval) {
