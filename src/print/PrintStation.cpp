@@ -112,9 +112,10 @@ class PrintStation::LabelRun : public report::PrintListener {
     bool refused() const { return refused_; }
     const QString& refusedBy() const { return refusedBy_; }
     void printed() override {
+        // The print system took the job: from here on nothing releases its claim, whatever fails.
+        const qint64 done = std::exchange(claim_, -1);
         st_.labelPrinted(kind_, row_, ticket_);
-        if (claim_ >= 0) {
-            const qint64 done = std::exchange(claim_, -1);
+        if (done >= 0) {
             try {
                 st_.journal().confirm(done);
             } catch (const platform::AppError& e) {
@@ -137,7 +138,7 @@ class PrintStation::LabelRun : public report::PrintListener {
     }
     // The printer stopped or aborted the job after the print system took it: the code stays
     // counted (the label may be half out), and the operator hears which item lacks its label.
-    std::function<void(const QString&)> whenLost() override {
+    std::function<void(const QString&, bool)> whenLost() override {
         const QString code = st_.s_.table->cell(table::KizCode, row_);
         const QString what = kind_ == LabelKind::Kiz ? QStringLiteral("КИЗ (%1)").arg(codeOnRow(code, row_))
                              : kind_ == LabelKind::Svod
@@ -145,13 +146,20 @@ class PrintStation::LabelRun : public report::PrintListener {
                                  : QStringLiteral("стикер (строка %1)").arg(row_);
         log::OperationLog* log = st_.s_.log;
         platform::Dialogs* dialogs = st_.s_.dialogs;
-        return [log, dialogs, what, carriesCode = kind_ != LabelKind::Sticker](const QString& why) {
+        return [log, dialogs, what, carriesCode = kind_ != LabelKind::Sticker](const QString& why,
+                                                                                bool waiting) {
             log->write(QStringLiteral("Этикетка %1 не вышла: %2").arg(what, why));
+            const QString counted = carriesCode ? QStringLiteral("Код учтён как напечатанный. ") : QString();
+            // A job that waits in the stopped printer's queue comes out when the printer goes on
+            // again: a second print now would put its code on two items.
             dialogs->notify(
-                QStringLiteral("Этикетка %1 не вышла: %2.\n%3Проверьте принтер и напечатайте эту "
-                               "этикетку ещё раз кнопкой печати.")
-                    .arg(what, why,
-                         carriesCode ? QStringLiteral("Код учтён как напечатанный. ") : QString()));
+                waiting ? QStringLiteral("Этикетка %1 не вышла: %2.\n%3Задание ждёт в очереди и выйдет, "
+                                         "когда принтер снова включат: не печатайте эту этикетку "
+                                         "повторно.")
+                              .arg(what, why, counted)
+                        : QStringLiteral("Этикетка %1 не вышла: %2.\n%3Проверьте принтер и напечатайте "
+                                         "эту этикетку ещё раз кнопкой печати.")
+                              .arg(what, why, counted));
         };
     }
 

@@ -20,9 +20,11 @@ struct PrintJob {
     bool showDialog = true;
     QString title; // the job's name in the print queue
     // Called later, from the event loop, when the print system stopped or aborted the job after
-    // accepting it (no paper, head open): `why` names the printer and its reason. Backends that
-    // cannot follow their jobs never call it.
-    std::function<void(const QString& why)> lost;
+    // accepting it (no paper, head open): `why` names the printer and its reason. `waiting`: the
+    // job waits in the queue of a stopped printer and comes out once the printer goes on again
+    // (it must not be printed a second time); otherwise the job is gone. Backends that cannot
+    // follow their jobs never call it.
+    std::function<void(const QString& why, bool waiting)> lost;
 };
 
 // Where print jobs go: the program hands a report its backend (QtPrintBackend prints through

@@ -17,9 +17,10 @@ class PrintListener {
     // Nothing came out: cancelled in the print dialog, or the printer failed.
     virtual void notPrinted() = 0;
     // What to do should the print system stop or abort the job later, after `printed()` (no
-    // paper, head open): called from the event loop with the printer's reason; it must not
+    // paper, head open): called from the event loop with the printer's reason and whether the
+    // job still waits in the stopped printer's queue (see PrintJob::lost); it must not
     // refer to the listener, which is gone by then. None: nobody is told.
-    virtual std::function<void(const QString& why)> whenLost() { return {}; }
+    virtual std::function<void(const QString& why, bool waiting)> whenLost() { return {}; }
 };
 
 } // namespace tavrel::report

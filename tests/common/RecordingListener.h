@@ -13,10 +13,13 @@ struct RecordingListener : tavrel::report::PrintListener {
     }
     void printed() override { events << QStringLiteral("printed"); }
     void notPrinted() override { events << QStringLiteral("not printed"); }
-    // Jobs the print system lost after taking them, with its reason (kept past the listener).
+    // Jobs the print system lost after taking them, with its reason (kept past the listener);
+    // a job that waits in a stopped printer's queue is recorded with "ждёт: " before it.
     std::shared_ptr<QStringList> lost = std::make_shared<QStringList>();
-    std::function<void(const QString&)> whenLost() override {
-        return [l = lost](const QString& why) { l->append(why); };
+    std::function<void(const QString&, bool)> whenLost() override {
+        return [l = lost](const QString& why, bool waiting) {
+            l->append(waiting ? QStringLiteral("ждёт: ") + why : why);
+        };
     }
     int count(const QString& e) const { return int(events.count(e)); }
 };

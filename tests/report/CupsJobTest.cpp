@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -69,42 +70,57 @@ TEST(CupsJobs, AnUnknownQueueAtSubmissionIsAnErrorToo) {
                  AppError);
 }
 
-TEST(CupsJobs, AJobThePrinterFailsOrStopsAfterTakingItIsToldWithThePrintersReason) {
-    struct Case {
-        const char* queue;
-        const char* told; // how the message begins
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"tavrel-fail", "принтер «tavrel-fail» прервал задание ", "out of paper"},
-        {"tavrel-stop", "принтер «tavrel-stop» остановил задание ", "print head open"},
-    };
+TEST(CupsJobs, AJobThePrinterFailsIsToldWithThePrintersReason) {
     REQUIRE_QUEUE("tavrel-fail");
+    QueueReport r(QStringLiteral("tavrel-fail"));
+    RecordingListener listener;
+    EXPECT_EQ(r.report.print(&listener), PrintResult::Printed); // the scheduler took it
+    EXPECT_EQ(listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("printed")}));
+    EXPECT_EQ(r.backend->jobWatch().following(), 1);
+    QDeadlineTimer deadline(60000);
+    while (listener.lost->isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(listener.lost->size(), 1);
+    const QString why = listener.lost->first();
+    EXPECT_TRUE(why.startsWith(QStringLiteral("принтер «tavrel-fail» прервал задание "))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("out of paper"))) << why.toStdString();
+    EXPECT_EQ(r.backend->jobWatch().following(), 0);
+}
+
+// A printer that stops (head open) keeps the job in its queue: it comes out when the printer goes
+// on again, so the operator is told it waits (never to print it again), and the watch follows it
+// on; once the job is cancelled it is told as gone.
+TEST(CupsJobs, AJobOfAStoppedPrinterWaitsInTheQueueAndIsNotToldAsLost) {
     REQUIRE_QUEUE("tavrel-stop");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.queue);
-        const QString queue = QString::fromLatin1(c.queue);
-        QueueReport r(queue);
-        RecordingListener listener;
-        EXPECT_EQ(r.report.print(&listener), PrintResult::Printed); // the scheduler took it
-        EXPECT_EQ(listener.events, QStringList({QStringLiteral("before 1"), QStringLiteral("printed")}));
-        EXPECT_EQ(r.backend->jobWatch().following(), 1);
+    QueueReport r(QStringLiteral("tavrel-stop"));
+    RecordingListener listener;
+    EXPECT_EQ(r.report.print(&listener), PrintResult::Printed);
+    const auto waitFor = [&](int told) {
         QDeadlineTimer deadline(60000);
-        while (listener.lost->isEmpty() && !deadline.hasExpired()) {
+        while (listener.lost->size() < told && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
             QThread::msleep(20);
         }
-        // A stopped queue is set going again for the next run (its job cancelled first).
-        if (queue == QLatin1String("tavrel-stop")) {
-            QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), queue});
-            QProcess::execute(QStringLiteral("cupsenable"), {queue});
-        }
-        ASSERT_EQ(listener.lost->size(), 1);
-        const QString why = listener.lost->first();
-        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.told))) << why.toStdString();
-        EXPECT_TRUE(why.contains(QString::fromLatin1(c.reason))) << why.toStdString();
-        EXPECT_EQ(r.backend->jobWatch().following(), 0);
-    }
+    };
+    waitFor(1);
+    ASSERT_EQ(listener.lost->size(), 1);
+    const QString waiting = listener.lost->first();
+    EXPECT_TRUE(waiting.startsWith(QStringLiteral("ждёт: принтер «tavrel-stop» остановил задание ")))
+        << waiting.toStdString();
+    EXPECT_TRUE(waiting.contains(QStringLiteral("print head open"))) << waiting.toStdString();
+    // Still in the queue, still followed, told once only.
+    QTest::qWait(1500);
+    EXPECT_EQ(listener.lost->size(), 1);
+    EXPECT_EQ(r.backend->jobWatch().following(), 1);
+    QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("tavrel-stop")});
+    waitFor(2);
+    QProcess::execute(QStringLiteral("cupsenable"), {QStringLiteral("tavrel-stop")}); // for the next run
+    ASSERT_EQ(listener.lost->size(), 2);
+    EXPECT_TRUE(listener.lost->at(1).startsWith(QStringLiteral("принтер «tavrel-stop» отменил задание ")))
+        << listener.lost->at(1).toStdString();
+    EXPECT_EQ(r.backend->jobWatch().following(), 0);
 }
 
 TEST(CupsJobs, AJobThatCompletesIsLetGoQuietly) {

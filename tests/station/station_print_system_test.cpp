@@ -17,7 +17,9 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QThread>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 using namespace tavrel::print;
@@ -151,4 +153,51 @@ TEST(StationPrintSystem, AJobThePrinterFailsAfterTakingItNamesTheItemWhoseLabelD
         d.log.filter(QStringLiteral("Этикетка КИЗ (строка 1, серийный номер 5NkNhZ+D9U001) не вышла")).size(),
         1)
         << d.log.join(u'\n').toStdString();
+}
+
+// A printer that stops (head open) keeps the job in its queue and prints it once it goes on again:
+// the operator is told the label waits there, never to print it again.
+TEST(StationPrintSystem, AJobOfAStoppedPrinterIsToldAsWaitingNotAsOneToPrintAgain) {
+    REQUIRE_QUEUE("tavrel-stop");
+    CupsDesk d(QStringLiteral("tavrel-stop"));
+    EXPECT_EQ(d.scanAndPrint(LabelKind::Kiz), 1);
+    QDeadlineTimer deadline(60000);
+    while (d.dialogs.texts("notify").isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QThread::msleep(20);
+    }
+    QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("tavrel-stop")});
+    QProcess::execute(QStringLiteral("cupsenable"), {QStringLiteral("tavrel-stop")});
+    ASSERT_EQ(d.dialogs.texts("notify").size(), 1);
+    const QString text = d.dialogs.texts("notify")[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Этикетка КИЗ (строка 1, серийный номер 5NkNhZ+D9U001) не "
+                                               "вышла: принтер «tavrel-stop» остановил задание ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("не печатайте эту этикетку повторно"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ещё раз"))) << text.toStdString();
+    EXPECT_EQ(d.station->journal().printCount(code(1)), 1);
+}
+
+// The print system took the job but the journal refused its confirmation: the label may be out,
+// so the claim stays (the code counts as printed) and the next scan takes the next code.
+TEST(StationPrintSystem, AConfirmationTheJournalRefusesKeepsTheClaim) {
+    REQUIRE_QUEUE("tavrel-zpl203");
+    CupsDesk d(QStringLiteral("tavrel-zpl203"));
+    ASSERT_EQ(d.station->journal().printCount(code(9)), 0); // the journal file is made
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(d.dir.path("prints.sqlite")).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse_outcome BEFORE UPDATE ON prints "
+                               "BEGIN SELECT RAISE(ABORT, 'диск полон'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(d.scanAndPrint(LabelKind::Kiz), 1);
+    ASSERT_EQ(d.dialogs.texts("error").size(), 1);
+    EXPECT_TRUE(d.dialogs.texts("error")[0].contains(QStringLiteral("могла напечататься")))
+        << d.dialogs.texts("error")[0].toStdString();
+    EXPECT_EQ(d.station->journal().printCount(code(1)), 1) << "the claim was released";
+    EXPECT_EQ(d.station->searchInTable(kBarcode), 2);
 }

@@ -44,7 +44,7 @@ CupsJobWatch::CupsJobWatch(std::chrono::milliseconds followFor) : followFor_(fol
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
 }
 
-void CupsJobWatch::follow(int jobId, const QString& queue, std::function<void(const QString&)> lost) {
+void CupsJobWatch::follow(int jobId, const QString& queue, std::function<void(const QString&, bool)> lost) {
     if (!lost)
         return;
     jobs_.push_back({jobId, queue, std::move(lost), std::chrono::steady_clock::now() + followFor_});
@@ -86,23 +86,34 @@ CupsJobWatch::State CupsJobWatch::stateOf(int jobId, const QString& queue) {
 
 void CupsJobWatch::poll() {
     const auto now = std::chrono::steady_clock::now();
-    std::vector<std::pair<std::function<void(const QString&)>, QString>> toTell;
+    struct Tell {
+        std::function<void(const QString&, bool)> lost;
+        QString why;
+        bool waiting;
+    };
+    std::vector<Tell> toTell;
     for (auto it = jobs_.begin(); it != jobs_.end();) {
         const State s = stateOf(it->id, it->queue);
-        const bool failed = s.state == IPP_JSTATE_STOPPED || s.state == IPP_JSTATE_CANCELED ||
-                            s.state == IPP_JSTATE_ABORTED ||
-                            (s.printerStopped && s.state != IPP_JSTATE_COMPLETED);
-        if (failed) {
-            const QString what = s.state == IPP_JSTATE_CANCELED  ? QStringLiteral("отменил")
-                                 : s.state == IPP_JSTATE_ABORTED ? QStringLiteral("прервал")
-                                                                 : QStringLiteral("остановил");
-            toTell.emplace_back(std::move(it->lost),
-                                QStringLiteral("принтер «%1» %2 задание %3%4")
-                                    .arg(it->queue, what)
-                                    .arg(it->id)
-                                    .arg(s.message.isEmpty() ? QString() : QStringLiteral(": ") + s.message));
+        const bool gone = s.state == IPP_JSTATE_CANCELED || s.state == IPP_JSTATE_ABORTED;
+        // A stopped job, or one held up by a stopped printer, is still in the queue: it comes out
+        // when the printer goes on again.
+        const bool waiting = !gone && s.state != IPP_JSTATE_COMPLETED &&
+                             (s.state == IPP_JSTATE_STOPPED || s.printerStopped);
+        const auto why = [&](const QString& what) {
+            return QStringLiteral("принтер «%1» %2 задание %3%4")
+                .arg(it->queue, what)
+                .arg(it->id)
+                .arg(s.message.isEmpty() ? QString() : QStringLiteral(": ") + s.message);
+        };
+        if (gone)
+            toTell.push_back({it->lost, why(s.state == IPP_JSTATE_CANCELED ? QStringLiteral("отменил")
+                                                                           : QStringLiteral("прервал")),
+                              false});
+        else if (waiting && !it->toldWaiting) {
+            it->toldWaiting = true;
+            toTell.push_back({it->lost, why(QStringLiteral("остановил")), true});
         }
-        if (failed || s.state == IPP_JSTATE_COMPLETED || now >= it->until)
+        if (gone || s.state == IPP_JSTATE_COMPLETED || now >= it->until)
             it = jobs_.erase(it);
         else
             ++it;
@@ -110,8 +121,8 @@ void CupsJobWatch::poll() {
     if (jobs_.empty())
         timer_.stop();
     // Told after the walk: a message box lets the event loop run into this object again.
-    for (auto& [lost, why] : toTell)
-        lost(why);
+    for (Tell& t : toTell)
+        t.lost(t.why, t.waiting);
 }
 
 } // namespace tavrel::report

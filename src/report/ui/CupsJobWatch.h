@@ -15,13 +15,16 @@ int submitCupsJob(const QString& queue, const QString& pdfPath, const QString& t
                   const QStringList& options);
 
 // Follows jobs that CUPS accepted for a short while, on the window's thread: every half second
-// it asks the scheduler for their state, and when the printer stops or aborts one (no paper,
-// head open, a backend that failed) it calls the job's `lost` with the printer's reason. A job
-// that completed, or that is still on its way when the time is up, is let go quietly.
+// it asks the scheduler for their state. When the printer aborts or cancels one (a backend that
+// failed) it calls the job's `lost` with the printer's reason; when the printer stops (no paper,
+// head open) while the job waits in its queue, it says so once with `waiting` set: the job comes
+// out once the printer goes on again, so it must not be printed a second time, and the watch
+// follows it on. A job that completed, or that is still on its way when the time is up, is let
+// go quietly.
 class CupsJobWatch : public QObject {
   public:
     explicit CupsJobWatch(std::chrono::milliseconds followFor = std::chrono::seconds(60));
-    void follow(int jobId, const QString& queue, std::function<void(const QString& why)> lost);
+    void follow(int jobId, const QString& queue, std::function<void(const QString& why, bool waiting)> lost);
     int following() const { return int(jobs_.size()); }
 
     // A job's state as the scheduler tells it.
@@ -36,8 +39,9 @@ class CupsJobWatch : public QObject {
     struct Job {
         int id;
         QString queue;
-        std::function<void(const QString&)> lost;
+        std::function<void(const QString&, bool)> lost;
         std::chrono::steady_clock::time_point until;
+        bool toldWaiting = false;
     };
     void poll();
 
