@@ -2,6 +2,7 @@
 #include "counting/ScanText.h"
 #include "log/OperationLog.h"
 #include "platform/Dialogs.h"
+#include <QFileInfo>
 
 namespace tavrel::counting {
 namespace {
@@ -27,6 +28,13 @@ bool holdsUnsavedChanges(office::ExcelApplication& excel) {
     return false;
 }
 
+bool holdsFile(office::ExcelApplication& excel, const QString& path) {
+    for (int i = 1; i <= excel.workbookCount(); ++i)
+        if (QFileInfo(excel.workbook(i).path()) == QFileInfo(path))
+            return true;
+    return false;
+}
+
 } // namespace
 
 InvoiceCounting::InvoiceCounting(const Setup& setup) : s_(setup) {}
@@ -37,8 +45,11 @@ void InvoiceCounting::openInvoice() {
         return;
     // Counts the earlier invoice holds unsaved are offered for saving before it is let go (Да
     // saves, Нет drops them; either way its window closes); Отмена keeps it and opens nothing.
-    // A saved earlier invoice is let go, not closed: it stays open in its own window.
-    if (s_.invoice->isSet() && !(*s_.invoice)->hasQuit() && holdsUnsavedChanges(s_.invoice->get()) &&
+    // A saved earlier invoice is let go, not closed: it stays open in its own window, unless it
+    // is the file opened now (two windows on one file: a save in the old one would write its old
+    // counts over the new ones).
+    if (s_.invoice->isSet() && !(*s_.invoice)->hasQuit() &&
+        (holdsUnsavedChanges(s_.invoice->get()) || holdsFile(s_.invoice->get(), path)) &&
         !(*s_.invoice)->quit())
         return;
     s_.invoice->reset(s_.automation->createExcel());

@@ -164,6 +164,45 @@ TEST(OfficeWindows, TheCloseCommandClosesTheImportsWorkbooksWithoutAQuestion) {
     EXPECT_NE(qobject_cast<DocumentWindow*>(d.windows().front()), nullptr) << "Word is not closed";
 }
 
+// A window the operator closed takes its workbook out of its instance, as in Excel: the close
+// command and the KIZ batch go on as if the workbook had never been open.
+TEST(OfficeWindows, AWorkbookWhoseWindowWasClosedIsNoLongerTheInstances) {
+    OfficeDesk d;
+    const QString desk = d.dir.path(QStringLiteral("desk"));
+    const sampledesk::Expected e = d.openSampleDesk(desk);
+    WorkbookWindow* report = d.windowOf(desk + QLatin1Char('/') + e.report);
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->close()); // saved: no question
+    const QString firstKiz = d.w.fls1->item(0)->text();
+    ASSERT_NE(d.windowOf(firstKiz), nullptr);
+    EXPECT_TRUE(d.windowOf(firstKiz)->close());
+    d.openInvoice(d.invoice);
+    d.scan(kBarcode);
+    d.dialogs.clear();
+    d.dialogs.saveChoices = {SaveChoice::Discard};
+    d.w.Excel1->trigger();
+    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("error")).isEmpty()) << d.dialogs.texts("error").join('\n').toStdString();
+    EXPECT_EQ(d.dialogs.texts(QStringLiteral("saveChanges")), QStringList{question(d.invoice)});
+    EXPECT_EQ(d.w.fls1->count(), 0);
+    EXPECT_EQ(d.windowOf(d.invoice), nullptr);
+}
+
+// The invoice opened again from its file: one window on it, so no old window can save old counts
+// over new ones.
+TEST(OfficeWindows, TheSameInvoiceOpenedAgainHasOneWindow) {
+    OfficeDesk d;
+    d.openInvoice(d.invoice);
+    d.openInvoice(d.invoice);
+    int onIt = 0;
+    for (InstanceWindowBase* b : d.windows())
+        if (auto* ww = qobject_cast<WorkbookWindow*>(b); ww && ww->workbook().path() == d.invoice)
+            ++onIt;
+    EXPECT_EQ(onIt, 1);
+    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("saveChanges")).isEmpty());
+    d.scan(kBarcode);
+    EXPECT_EQ(d.shownCount(d.invoice, 3), QStringLiteral("1"));
+}
+
 // Each way the invoice can go, with each answer to "Сохранить изменения в …?".
 TEST(OfficeWindows, CountsAreNeverLostWithoutAQuestion) {
     enum class Way { CloseItsWindow, CloseExcelFiles, OpenAnotherInvoice, CloseTheProgram };

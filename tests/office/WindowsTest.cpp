@@ -159,13 +159,19 @@ TEST(Windows, AClosedWindowClosesItsWorkbookInTheInstance) {
         x.excel->sheet(1).setValue(2, 2, QStringLiteral("17"));
         x.prompts.answers = {answer};
         EXPECT_TRUE(x.window()->close());
-        // Nothing writes into a workbook the operator can no longer see or save.
+        // Nothing writes into a workbook the operator can no longer see or save; the instance
+        // holds it no more, and opening the file again reads it anew.
         EXPECT_THROW(x.excel->sheet(1).setValue(2, 2, QStringLiteral("18")), Error);
+        EXPECT_EQ(x.excel->workbookCount(), 0);
+        EXPECT_THROW(x.excel->workbook(1), Error);
         x.prompts.asked.clear();
         EXPECT_TRUE(x.excel->quit());
         EXPECT_TRUE(x.prompts.asked.isEmpty()); // asked once, by the window
         EXPECT_EQ(x.savedValue(QStringLiteral("B2")),
                   answer == SaveAnswer::Save ? QStringLiteral("17") : QStringLiteral("5"));
+        EXPECT_EQ(x.excel->openWorkbook(x.path).sheet(1).text(2, 2),
+                  answer == SaveAnswer::Save ? QStringLiteral("17") : QStringLiteral("5"));
+        EXPECT_EQ(x.excel->workbookCount(), 1);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "office/embedded/WindowFactory.h"
 #include "office/embedded/XlsxWorkbook.h"
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tavrel::office::embedded {
 namespace {
@@ -31,7 +32,29 @@ void EmbeddedExcel::setVisible(bool visible) {
         showWindow(open);
 }
 
+// A workbook the operator closed in its window is no longer the instance's, as in Excel: it
+// leaves WorkBooks, and opening its file again reads it anew.
+void EmbeddedExcel::dropClosedInWindow() {
+    const auto closed = [](const Open& o) { return o.book->isClosed(); };
+    if (std::none_of(open_.begin(), open_.end(), closed))
+        return;
+    const XlsxWorkbook* active = active_ >= 0 ? open_[size_t(active_)].book.get() : nullptr;
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (closed(*it)) {
+            closed_.push_back(std::move(*it));
+            it = open_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    active_ = int(open_.size()) - 1; // the last opened one that is left, as Excel activates
+    for (size_t i = 0; i < open_.size(); ++i)
+        if (open_[i].book.get() == active)
+            active_ = int(i);
+}
+
 Workbook& EmbeddedExcel::openWorkbook(const QString& path, bool /*readOnly*/) {
+    dropClosedInWindow();
     for (size_t i = 0; i < open_.size(); ++i) {
         if (samePathKey(open_[i].book->path()) == samePathKey(path)) {
             active_ = int(i);
@@ -48,16 +71,18 @@ Workbook& EmbeddedExcel::openWorkbook(const QString& path, bool /*readOnly*/) {
 }
 
 int EmbeddedExcel::workbookCount() const {
-    return int(open_.size());
+    return int(std::count_if(open_.begin(), open_.end(), [](const Open& o) { return !o.book->isClosed(); }));
 }
 
 Workbook& EmbeddedExcel::workbook(int index) {
+    dropClosedInWindow();
     if (index < 1 || size_t(index) > open_.size())
         throw messages::noWorkbook(kName);
     return *open_[size_t(index - 1)].book;
 }
 
 Worksheet& EmbeddedExcel::sheet(int position) {
+    dropClosedInWindow();
     if (active_ < 0)
         throw messages::noWorkbook(kName);
     return open_[size_t(active_)].book->sheet(position);
@@ -67,6 +92,7 @@ Worksheet& EmbeddedExcel::sheet(int position) {
 // Excel is: the next Open starts over and is WorkBooks(1), while calls on the closed workbooks,
 // their sheets, WorkBooks(i) and Sheets(n) fail until then.
 bool EmbeddedExcel::quit() {
+    dropClosedInWindow();
     for (Open& open : open_) {
         if (open.book->saved() || open.book->isClosed() || !services_.question)
             continue;

@@ -31,6 +31,7 @@ class EmbeddedExcel : public office::ExcelApplication {
         std::unique_ptr<InstanceWindow> window;
     };
     void showWindow(Open& open);
+    void dropClosedInWindow();
 
     EmbeddedServices services_;
     bool visible_ = false;
