@@ -16,6 +16,7 @@
 #include "print/PrintStation.h"
 #include "print/SqlitePrintJournal.h"
 #include "table/Columns.h"
+#include "table/TableFile.h"
 #include "table/WorkingTable.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -556,6 +557,66 @@ TEST_P(JournalTabs, TheBrowserSettlesNeitherAPrintWithItsOutcomeNorAClaimStillPr
     // The desk that prints still settles its own claim.
     running->confirm(printing);
     EXPECT_EQ(d.browser->entryOf(code(2))->state, EntryState::Printed);
+}
+
+// Another table loaded into the window's table (as "Загрузить данные из БД" reads it): the tab's
+// "only this table's codes", its barcodes and articles and its exports follow the loaded table.
+TEST_P(JournalTabs, AfterAnotherTableIsLoadedTheTabAndItsExportFollowIt) {
+    Desk d(*place);
+    d.scanAndPrint(kBarcodeA); // code 1
+    d.scanAndPrint(kBarcodeB); // code 5
+    const QString gtin = QStringLiteral("04600000000017");
+    const QDateTime now = QDateTime::currentDateTime();
+    d.journal->recordPrint(code(1, gtin), QStringLiteral("КИЗ"), 1, now.addMSecs(5));
+    d.journal->recordPrint(code(2, gtin), QStringLiteral("КИЗ"), 2, now.addMSecs(10));
+    d.journal->recordPrint(code(9, gtin), QStringLiteral("КИЗ"), 9, now.addMSecs(15)); // of neither table
+    JournalPanel::Filter only = JournalPanel::todayFilter();
+    only.onlyTable = true;
+    d.panel->apply(only);
+    ASSERT_EQ(d.shown(), QStringList({code(5), code(1)}));
+
+    // The other table, as long as the first: codes 1-6 of its GTIN, 3-6 never printed.
+    const QByteArray first = table::tablefile::encode(d.table).bytes;
+    WorkingTable other;
+    other.setRows(7);
+    for (int r = 1; r <= 6; ++r) {
+        other.setCell(table::KizCode, r, code(r, gtin));
+        other.setCell(table::Barcode, r, QStringLiteral("4600000000017"));
+        other.setCell(table::Article, r, QStringLiteral("АРТ-%1").arg(10 + r));
+    }
+    table::tablefile::decodeInto(d.table, table::tablefile::encode(other).bytes);
+    ASSERT_EQ(d.table.cell(table::KizCode, 2), code(2, gtin));
+
+    const QString csv = place->dir.path(QStringLiteral("коды.csv"));
+    EXPECT_EQ(d.panel->exportTo(csv), 2);
+    EXPECT_EQ(TestDir::read(csv),
+              (code(2, gtin) + QStringLiteral("\r\n") + code(1, gtin) + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_EQ(d.shown(), QStringList({code(2, gtin), code(1, gtin)}));
+    JournalModel& m = d.panel->model();
+    const int row = m.rowOf(code(2, gtin));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(m.data(m.index(row, JournalModel::Barcode)).toString(), QStringLiteral("4600000000017"));
+    EXPECT_EQ(m.data(m.index(row, JournalModel::Article)).toString(), QStringLiteral("АРТ-12"));
+
+    // A filter of the whole journal reads the same entries; their barcodes come from the table now
+    // in the window, and the workbook carries them.
+    d.panel->apply(JournalPanel::todayFilter());
+    ASSERT_EQ(m.barcodeOf(code(1, gtin)), QStringLiteral("4600000000017"));
+    table::tablefile::decodeInto(d.table, first);
+    EXPECT_EQ(m.barcodeOf(code(1)), kBarcodeA);
+    EXPECT_EQ(m.articleOf(code(5)), QStringLiteral("АРТ-2"));
+    EXPECT_EQ(m.barcodeOf(code(2, gtin)), QString());
+    // The search in barcodes and articles reads the table as edited since.
+    JournalPanel::Filter byArticle = JournalPanel::todayFilter();
+    byArticle.text = QStringLiteral("АРТ-2");
+    d.panel->apply(byArticle);
+    ASSERT_EQ(d.shown(), QStringList({code(5)}));
+    table::tablefile::decodeInto(d.table, table::tablefile::encode(other).bytes);
+    d.panel->apply(byArticle);
+    ASSERT_EQ(d.shown(), QStringList());
+    d.table.setCell(table::Article, 1, QStringLiteral("АРТ-2"));
+    EXPECT_EQ(d.panel->exportTo(csv), 1);
+    EXPECT_EQ(TestDir::read(csv), (code(1, gtin) + QStringLiteral("\r\n")).toUtf8());
 }
 
 TEST_P(JournalTabs, AnExportThatCannotBeWrittenWholeLeavesTheOldFile) {
