@@ -617,6 +617,16 @@ TEST_P(JournalTabs, AfterAnotherTableIsLoadedTheTabAndItsExportFollowIt) {
     d.table.setCell(table::Article, 1, QStringLiteral("АРТ-2"));
     EXPECT_EQ(d.panel->exportTo(csv), 1);
     EXPECT_EQ(TestDir::read(csv), (code(1, gtin) + QStringLiteral("\r\n")).toUtf8());
+
+    // The tab, in front again after the table was loaded behind it, shows the loaded table's codes.
+    journal::JournalTab tab([&] { return d.panel.get(); }, d.dialogs);
+    tab.show();
+    d.panel->apply(only);
+    ASSERT_EQ(d.shown(), QStringList({code(2, gtin), code(1, gtin)}));
+    tab.hide();
+    table::tablefile::decodeInto(d.table, first);
+    tab.show();
+    EXPECT_EQ(d.shown(), QStringList({code(5), code(1)}));
 }
 
 TEST_P(JournalTabs, AnExportThatCannotBeWrittenWholeLeavesTheOldFile) {
