@@ -36,7 +36,7 @@ fi
 
 # The queue: a cups-pdf printer with the driver's own PPD.
 if ! lpstat -v "$QUEUE" >/dev/null 2>&1; then
-  ppd="$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ {print $1; exit}')"
+  ppd="$( (lpinfo -m 2>/dev/null || true) | awk '/CUPS-PDF/ {print $1; exit}')"
   if [ -z "$ppd" ]; then
     echo "cups-test-queue: no cups-pdf driver found (printer-driver-cups-pdf)" >&2
     exit 1
@@ -52,9 +52,12 @@ CAPTURE_DIR=/var/spool/tavrel-capture
 $SUDO install -m 700 -o root "$(dirname "$0")/cups-capture-backend.sh" /usr/lib/cups/backend/tavrel-capture
 $SUDO mkdir -p "$CAPTURE_DIR"
 $SUDO chmod 755 "$CAPTURE_DIR"
+# The drivers, read once: with pipefail, "lpinfo | grep -q" can fail when grep stops reading early.
+DRIVERS="$(lpinfo -m 2>/dev/null || true)"
+has_driver() { grep -q "^drv:///sample.drv/$1 " <<<"$DRIVERS"; }
 add_label_queue() { # queue driver resolution
   if ! lpstat -v "$1" >/dev/null 2>&1; then
-    if ! lpinfo -m 2>/dev/null | grep -q "^drv:///sample.drv/$2 "; then
+    if ! has_driver "$2"; then
       echo "cups-test-queue: CUPS's label driver $2 is missing (cups-common); label tests will be skipped" >&2
       return 0
     fi
@@ -70,11 +73,13 @@ add_label_queue tavrel-zpl300 zebra.ppd 300dpi
 add_label_queue tavrel-epl203 zebraep2.ppd 203dpi
 # A queue that refuses jobs: the scheduler answers the submission with its reason.
 add_label_queue tavrel-reject zebra.ppd 203dpi
-$SUDO cupsreject -r "Tavrel test queue: rejects every job" tavrel-reject
+if lpstat -v tavrel-reject >/dev/null 2>&1; then # not made without the driver
+  $SUDO cupsreject -r "Tavrel test queue: rejects every job" tavrel-reject
+fi
 # Queues whose printer fails every job it took: one aborts the job and goes on, one stops.
 add_failing_queue() { # queue error-policy
   $SUDO install -m 755 -o root "$(dirname "$0")/cups-failing-backend.sh" "/usr/lib/cups/backend/$1"
-  if ! lpstat -v "$1" >/dev/null 2>&1 && lpinfo -m 2>/dev/null | grep -q "^drv:///sample.drv/zebra.ppd "; then
+  if ! lpstat -v "$1" >/dev/null 2>&1 && has_driver zebra.ppd; then
     out="$($SUDO lpadmin -p "$1" -v "$1:/" -m drv:///sample.drv/zebra.ppd -o Resolution=203dpi \
       -o "printer-error-policy=$2" -E 2>&1)" || { echo "$out" >&2; exit 1; }
   fi

@@ -65,8 +65,10 @@ int main(int argc, char* argv[]) {
         in.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
         in.home = qEnvironmentVariable("HOME");
         desk = platform::prepareDeskFolder(in);
-        // Temporary files of writes killed midway (their writer is gone) are removed.
+        // Temporary files of writes killed midway (their writer is gone) are removed, and so are
+        // print jobs' files of a program killed while it handed them to the print system.
         platform::removeStaleTemporaryFiles(desk.path);
+        platform::removeStaleTemporaryFiles(QDir::tempPath());
     } catch (const platform::AppError& e) {
         std::fprintf(stderr, "tavrel: %s\n", e.what());
         if (!checkOnly)

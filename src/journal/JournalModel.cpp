@@ -1,25 +1,37 @@
 #include "journal/JournalModel.h"
 #include "table/Columns.h"
 #include "table/WorkingTable.h"
+#include <algorithm>
 
 namespace tavrel::journal {
 
 using print::EntryState;
 
 JournalModel::JournalModel(print::JournalBrowser& browser, const table::WorkingTable& table, QObject* parent)
-    : QAbstractTableModel(parent), browser_(browser), table_(table) {}
+    : QAbstractTableModel(parent), browser_(browser), table_(table) {
+    // Only noted here: an import emits a signal per cell; the rows are looked up again when next read.
+    const auto changed = [this] { tableChanged_ = tableRowsStale_ = true; };
+    connect(&table_, &QAbstractItemModel::modelReset, this, changed);
+    connect(&table_, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(&table_, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(&table_, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(&table_, &QAbstractItemModel::dataChanged, this,
+            [changed](const QModelIndex& from, const QModelIndex& to) {
+                // The printed mark and the other columns say nothing of which row has which code.
+                const int first = std::min({table::KizCode, table::Barcode, table::Article});
+                const int last = std::max({table::KizCode, table::Barcode, table::Article});
+                if (from.column() <= last && to.column() >= first)
+                    changed();
+            });
+}
 
 void JournalModel::setFilter(const print::BrowseFilter& filter) {
     beginResetModel();
     filter_ = filter;
     entries_.clear();
     atEnd_ = false;
-    tableRows_.clear();
-    for (int r = 1; r < table_.rows(); ++r) {
-        const QString code = table_.cell(table::KizCode, r);
-        if (!code.isEmpty() && !tableRows_.contains(code))
-            tableRows_.insert(code, r);
-    }
+    tableChanged_ = false;
+    tableRowsStale_ = true;
     try {
         entries_ = browser_.page(filter_, std::nullopt, kPage);
         atEnd_ = int(entries_.size()) < kPage;
@@ -56,13 +68,26 @@ QString JournalModel::stateText(EntryState state) {
     return {};
 }
 
+int JournalModel::tableRowOf(const QString& code) const {
+    if (tableRowsStale_) {
+        tableRows_.clear();
+        for (int r = 1; r < table_.rows(); ++r) {
+            const QString c = table_.cell(table::KizCode, r);
+            if (!c.isEmpty() && !tableRows_.contains(c))
+                tableRows_.insert(c, r);
+        }
+        tableRowsStale_ = false;
+    }
+    return tableRows_.value(code, 0);
+}
+
 QString JournalModel::barcodeOf(const QString& code) const {
-    const int row = tableRows_.value(code, 0);
+    const int row = tableRowOf(code);
     return row ? table_.cell(table::Barcode, row) : QString();
 }
 
 QString JournalModel::articleOf(const QString& code) const {
-    const int row = tableRows_.value(code, 0);
+    const int row = tableRowOf(code);
     return row ? table_.cell(table::Article, row) : QString();
 }
 

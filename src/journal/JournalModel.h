@@ -42,6 +42,9 @@ class JournalModel : public QAbstractTableModel {
     // The product barcode and article of the working table's row with the code; empty when none.
     QString barcodeOf(const QString& code) const;
     QString articleOf(const QString& code) const;
+    // The working table's codes, barcodes or articles changed (a reload, an import, an edit) since
+    // the filter was set: a filter made from the table's texts is out of date.
+    bool tableChanged() const { return tableChanged_; }
 
     static QString shortCode(const QString& code);
     static QString stateText(print::EntryState state);
@@ -52,7 +55,12 @@ class JournalModel : public QAbstractTableModel {
     print::BrowseFilter filter_;
     std::vector<print::BrowseEntry> entries_;
     bool atEnd_ = true;
-    QHash<QString, int> tableRows_; // code -> the working table's row, as of the last filter
+    int tableRowOf(const QString& code) const;
+
+    bool tableChanged_ = false;
+    // code -> the working table's row, made again on the first look-up after the table changed
+    mutable QHash<QString, int> tableRows_;
+    mutable bool tableRowsStale_ = true;
 };
 
 } // namespace tavrel::journal

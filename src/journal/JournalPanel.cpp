@@ -66,6 +66,11 @@ void JournalPanel::apply(const Filter& filter) {
     model_.setFilter(browseFilter(filter_));
 }
 
+void JournalPanel::followTable() {
+    if (model_.tableChanged() && (filter_.onlyTable || !filter_.text.trimmed().isEmpty()))
+        apply(filter_);
+}
+
 int JournalPanel::find(const QString& input) {
     print::JournalBrowser& journal = *s_.browser;
     const std::optional<QString> code = print::findJournalCode(journal, input);
@@ -223,6 +228,8 @@ int JournalPanel::exportTo(const QString& path, const Progress& progress) {
         throw platform::AppError(
             QStringLiteral("Журнал печати выгружается в книгу .xlsx или список кодов .csv, не в %1")
                 .arg(QDir::toNativeSeparators(path)));
+    // A table loaded since the filter was set: its codes are written, not the previous table's.
+    followTable();
     std::vector<BrowseEntry> entries;
     std::optional<print::PageKey> after;
     for (;;) {

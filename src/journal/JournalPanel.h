@@ -41,6 +41,9 @@ class JournalPanel {
     // Today's entries, all states, the whole journal's codes.
     static Filter todayFilter();
     void apply(const Filter& filter);
+    // Applies the filter again when the working table was reloaded or changed since: "only this
+    // table's codes" and the search in barcodes and articles follow the table's rows.
+    void followTable();
 
     // The entry of a scanned or pasted code: its row in the model (the filter is widened to the
     // entry's day when it hid it), or -1 after telling the operator the journal never printed it.

@@ -144,6 +144,7 @@ void PgPrintJournal::connect(bool advise) {
     conn_ = c;
     try {
         createSchema();
+        stampOpenClaims();
     } catch (...) {
         PQfinish(std::exchange(conn_, nullptr));
         throw;
@@ -173,6 +174,20 @@ void PgPrintJournal::createSchema() {
         PQclear(PQexec(conn_, "ROLLBACK"));
         throw;
     }
+}
+
+void PgPrintJournal::stampOpenClaims() {
+    // The claims made on a connection that broke carry the process that went with it: without a
+    // new stamp another desk would see this live desk's prints as left behind, free to release.
+    if (open_.isEmpty())
+        return;
+    QByteArray ids = "{";
+    for (auto it = open_.cbegin(); it != open_.cend(); ++it)
+        ids += (ids.size() > 1 ? "," : "") + QByteArray::number(it.key());
+    ids += '}';
+    exec("UPDATE tavrel_prints SET backend_pid = pg_backend_pid()"
+         " WHERE id = ANY($1::bigint[]) AND session = $2 AND state = 'claimed'",
+         {ids, session_}, QStringLiteral("занятые столом коды не отмечены"), false);
 }
 
 namespace {
@@ -269,6 +284,7 @@ std::optional<qint64> PgPrintJournal::claimIn(const QString& code, const QString
         const qint64 claim = id.number(0, 0);
         // A commit whose answer is lost leaves the claim in place: it counts as printed, the safe side.
         command("COMMIT", what);
+        open_.insert(claim, {code, label, row, copies, when, desk_});
         return claim;
     } catch (...) {
         if (conn_ && PQstatus(conn_) == CONNECTION_OK)
@@ -292,6 +308,11 @@ std::optional<qint64> PgPrintJournal::claimIfUnchanged(const QString& code, cons
 void PgPrintJournal::confirm(qint64 claim) {
     // The label may be out already: a failure here must not send the operator to scan again.
     const QString what = QStringLiteral("печать кода не подтверждена");
+    // Whatever the outcome here, this desk no longer holds the claim open: one left without an
+    // outcome is the operator's to settle.
+    const auto held = open_.constFind(claim);
+    const std::optional<JournalEntry> print = held != open_.cend() ? std::optional(*held) : std::nullopt;
+    open_.remove(claim);
     const auto update = [&] {
         connect(false);
         return execPrepared("tavrel_confirm",
@@ -308,11 +329,54 @@ void PgPrintJournal::confirm(qint64 claim) {
             throw;
         r.emplace(update());
     }
-    if (r->changed() != 1)
+    if (r->changed() == 1)
+        return;
+    // The claim is gone: an operator at another desk released it while the label printed (this
+    // desk's connection had broken, so the claim looked left behind). The label is out: the code
+    // must count as printed again, and the operator hears of it.
+    if (!print)
         fail(what, QStringLiteral("нет записи о занятом коде %1").arg(claim), false);
+    try {
+        recordAgain(*print);
+    } catch (const platform::AppError& e) {
+        fail(what,
+             QStringLiteral("код освободили вручную, пока печаталась его этикетка, и записать его печать "
+                            "снова не удалось, код не учтён как напечатанный: %1")
+                 .arg(e.message()),
+             false);
+    }
+    fail(what,
+         QStringLiteral("код освободили вручную на другом столе, пока печаталась его этикетка; печать "
+                        "записана в журнал снова. Если другой стол успел напечатать этот код, он есть на "
+                        "двух товарах"),
+         false);
+}
+
+void PgPrintJournal::recordAgain(const JournalEntry& print) {
+    const QString what = QStringLiteral("печать кода не записана");
+    connect(false);
+    const QByteArray c = print.code.toUtf8();
+    exec("BEGIN", {}, what, false);
+    try {
+        exec("INSERT INTO tavrel_codes(code, first_desk) VALUES ($1, $2)"
+             " ON CONFLICT (code) DO UPDATE SET code = EXCLUDED.code",
+             {c, desk_.toUtf8()}, what, false);
+        exec("INSERT INTO tavrel_prints(code, label, row_no, copies, printed_at, state, desk, session)"
+             " VALUES ($1, $2, $3::integer, $4::integer, to_timestamp($5::double precision / 1000),"
+             " 'printed', $6, $7)",
+             {c, print.label.toUtf8(), QByteArray::number(print.row), QByteArray::number(print.copies),
+              msecs(print.at), desk_.toUtf8(), session_},
+             what, false);
+        exec("COMMIT", {}, what, false);
+    } catch (...) {
+        if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+            PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
 }
 
 void PgPrintJournal::release(qint64 claim) {
+    open_.remove(claim);
     connect();
     exec("DELETE FROM tavrel_prints WHERE id = $1::bigint AND state = 'claimed'", {QByteArray::number(claim)},
          QStringLiteral("код не освобождён"));

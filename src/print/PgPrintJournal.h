@@ -57,13 +57,19 @@ class PgPrintJournal : public PrintJournal {
     std::optional<qint64> claimIn(const QString& code, const QString& label, int row, int copies,
                                   const QDateTime& when, std::optional<int> held, QString& holder);
     [[noreturn]] void fail(const QString& what, const QString& reason, bool advise = true);
+    // Stamps this desk's open claims with the connection's server process: another desk's tab
+    // takes a claim whose process is gone for one its desk left.
+    void stampOpenClaims();
+    // A claim that was released meanwhile, whose label came out after all: its print once more.
+    void recordAgain(const JournalEntry& print);
 
     QString url_;
     QString desk_;
     QString where_;
     QByteArray session_; // this run of the program: its claims are not "unfinished"
     pg_conn* conn_ = nullptr;
-    QSet<QByteArray> prepared_; // the statements the connection holds
+    QSet<QByteArray> prepared_;        // the statements the connection holds
+    QHash<qint64, JournalEntry> open_; // this desk's claims that have no outcome yet
 };
 
 } // namespace tavrel::print

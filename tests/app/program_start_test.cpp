@@ -24,10 +24,12 @@ struct Finished {
 
 // Runs the program with these arguments, headless, its files limited to `fileSizeLimit` bytes.
 Finished runProgram(const QString& program, const QStringList& arguments,
-                    rlim_t fileSizeLimit = RLIM_INFINITY) {
+                    rlim_t fileSizeLimit = RLIM_INFINITY, const QString& tempDir = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!tempDir.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tempDir);
     p.setProcessEnvironment(env);
     p.setChildProcessModifier([fileSizeLimit] {
         // The test program ignores SIGXFSZ, and so would the child: the program must do it itself.
@@ -70,6 +72,23 @@ TEST(ProgramStart, RemovesTemporaryFilesOfKilledWritesFromTheDeskFolder) {
     EXPECT_EQ(f.exitCode, 0) << f.errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_TRUE(QFileInfo::exists(running));
+}
+
+// A program killed while it handed a label's PDF to the print system leaves the file in the
+// temporary folder; the next start removes it, but not the job file of a program that runs.
+TEST(ProgramStart, RemovesPrintJobFilesOfAKilledProgramFromTheTemporaryFolder) {
+    TestDir desk, temp;
+    const QString killed = platform::temporaryFilePrefix(temp.path("tavrel-job.pdf"), deadPid()) + "k1ll3d";
+    const QString running = platform::temporaryFilePrefix(temp.path("tavrel-job.pdf"), getpid()) + "runn1n";
+    const QString foreign = temp.path("tavrel-job-other.pdf"); // not named as ours: left alone
+    for (const QString& f : {killed, running, foreign})
+        ASSERT_TRUE(TestDir::write(f, "%PDF-1.4"));
+    const Finished f = runProgram(QStringLiteral(TAVREL_PROGRAM), {"--check-desk", "--desk", desk.path()},
+                                  RLIM_INFINITY, temp.path());
+    EXPECT_EQ(f.exitCode, 0) << f.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
 }
 
 // An installed program copies its default files into a new desk folder at start; under a

@@ -16,6 +16,7 @@
 #include "print/PrintStation.h"
 #include "print/SqlitePrintJournal.h"
 #include "table/Columns.h"
+#include "table/TableFile.h"
 #include "table/WorkingTable.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 // Codes in failure messages, their separators visible.
@@ -189,6 +191,39 @@ class JournalTabs : public ::testing::TestWithParam<Kind> {
 };
 
 const QDateTime kYesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(10, 20, 30, 456));
+
+// One value a statement gives, on a connection of the test's own.
+QString sqlValue(PGconn* c, const char* sql, const std::vector<QByteArray>& params = {}) {
+    std::vector<const char*> v;
+    for (const QByteArray& p : params)
+        v.push_back(p.constData());
+    PGresult* r = PQexecParams(c, sql, int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+    const ExecStatusType st = PQresultStatus(r);
+    EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(c);
+    const QString out = PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+    PQclear(r);
+    return out;
+}
+
+// The server drops the connection that made the claim (a restart, a cut cable, an administrator),
+// as another connection sees it: the claim's process is gone from the server.
+void dropConnectionOf(const QString& url, qint64 claim) {
+    PGconn* c = PQconnectdb(url.toUtf8().constData());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    const QByteArray id = QByteArray::number(claim);
+    EXPECT_EQ(sqlValue(c, "SELECT pg_terminate_backend(backend_pid) FROM tavrel_prints WHERE id = $1::bigint",
+                       {id}),
+              QStringLiteral("t"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return sqlValue(c,
+                            "SELECT count(*) FROM pg_stat_activity a JOIN tavrel_prints p"
+                            " ON a.pid = p.backend_pid WHERE p.id = $1::bigint",
+                            {id}) == QLatin1String("0");
+        },
+        10000));
+    PQfinish(c);
+}
 
 } // namespace
 
@@ -489,6 +524,111 @@ TEST_P(JournalTabs, AClaimWithoutAnOutcomeIsConfirmedOrReleasedByHandOnceAsked) 
     EXPECT_EQ(d.browser->entryOf(code(1))->state, EntryState::Printed);
 }
 
+// The browser itself refuses to settle a print that has its outcome or a claim whose desk is still
+// printing, whatever the caller: the tab's own check is not the only one.
+TEST_P(JournalTabs, TheBrowserSettlesNeitherAPrintWithItsOutcomeNorAClaimStillPrinting) {
+    Desk d(*place, 4);
+    const qint64 printed =
+        d.journal->claim(code(1), QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime());
+    d.journal->confirm(printed);
+    // Another desk (another run on the same file) whose label is printing now.
+    const std::unique_ptr<PrintJournal> running = place->open();
+    const qint64 printing =
+        running->claim(code(2), QStringLiteral("КИЗ"), 2, 1, QDateTime::currentDateTime());
+    const struct {
+        const char* what;
+        qint64 id;
+        QString code;
+        EntryState state;
+    } cases[] = {
+        {"a confirmed print", printed, code(1), EntryState::Printed},
+        {"a claim its desk still holds", printing, code(2), EntryState::Unfinished},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(d.browser->confirmByHand(c.id), platform::AppError) << c.what;
+        EXPECT_THROW(d.browser->releaseByHand(c.id), platform::AppError) << c.what;
+        EXPECT_EQ(d.journal->printCount(c.code), 1) << c.what;
+        const std::optional<BrowseEntry> e = d.browser->entryOf(c.code);
+        ASSERT_TRUE(e) << c.what;
+        EXPECT_EQ(e->state, c.state) << c.what;
+    }
+    EXPECT_TRUE(d.browser->openClaims().empty());
+    EXPECT_EQ(d.shownWith([](auto& f) { f.state = EntryState::Released; }), QStringList());
+    // The desk that prints still settles its own claim.
+    running->confirm(printing);
+    EXPECT_EQ(d.browser->entryOf(code(2))->state, EntryState::Printed);
+}
+
+// Another table loaded into the window's table (as "Загрузить данные из БД" reads it): the tab's
+// "only this table's codes", its barcodes and articles and its exports follow the loaded table.
+TEST_P(JournalTabs, AfterAnotherTableIsLoadedTheTabAndItsExportFollowIt) {
+    Desk d(*place);
+    d.scanAndPrint(kBarcodeA); // code 1
+    d.scanAndPrint(kBarcodeB); // code 5
+    const QString gtin = QStringLiteral("04600000000017");
+    const QDateTime now = QDateTime::currentDateTime();
+    d.journal->recordPrint(code(1, gtin), QStringLiteral("КИЗ"), 1, now.addMSecs(5));
+    d.journal->recordPrint(code(2, gtin), QStringLiteral("КИЗ"), 2, now.addMSecs(10));
+    d.journal->recordPrint(code(9, gtin), QStringLiteral("КИЗ"), 9, now.addMSecs(15)); // of neither table
+    JournalPanel::Filter only = JournalPanel::todayFilter();
+    only.onlyTable = true;
+    d.panel->apply(only);
+    ASSERT_EQ(d.shown(), QStringList({code(5), code(1)}));
+
+    // The other table, as long as the first: codes 1-6 of its GTIN, 3-6 never printed.
+    const QByteArray first = table::tablefile::encode(d.table).bytes;
+    WorkingTable other;
+    other.setRows(7);
+    for (int r = 1; r <= 6; ++r) {
+        other.setCell(table::KizCode, r, code(r, gtin));
+        other.setCell(table::Barcode, r, QStringLiteral("4600000000017"));
+        other.setCell(table::Article, r, QStringLiteral("АРТ-%1").arg(10 + r));
+    }
+    table::tablefile::decodeInto(d.table, table::tablefile::encode(other).bytes);
+    ASSERT_EQ(d.table.cell(table::KizCode, 2), code(2, gtin));
+
+    const QString csv = place->dir.path(QStringLiteral("коды.csv"));
+    EXPECT_EQ(d.panel->exportTo(csv), 2);
+    EXPECT_EQ(TestDir::read(csv),
+              (code(2, gtin) + QStringLiteral("\r\n") + code(1, gtin) + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_EQ(d.shown(), QStringList({code(2, gtin), code(1, gtin)}));
+    JournalModel& m = d.panel->model();
+    const int row = m.rowOf(code(2, gtin));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(m.data(m.index(row, JournalModel::Barcode)).toString(), QStringLiteral("4600000000017"));
+    EXPECT_EQ(m.data(m.index(row, JournalModel::Article)).toString(), QStringLiteral("АРТ-12"));
+
+    // A filter of the whole journal reads the same entries; their barcodes come from the table now
+    // in the window, and the workbook carries them.
+    d.panel->apply(JournalPanel::todayFilter());
+    ASSERT_EQ(m.barcodeOf(code(1, gtin)), QStringLiteral("4600000000017"));
+    table::tablefile::decodeInto(d.table, first);
+    EXPECT_EQ(m.barcodeOf(code(1)), kBarcodeA);
+    EXPECT_EQ(m.articleOf(code(5)), QStringLiteral("АРТ-2"));
+    EXPECT_EQ(m.barcodeOf(code(2, gtin)), QString());
+    // The search in barcodes and articles reads the table as edited since.
+    JournalPanel::Filter byArticle = JournalPanel::todayFilter();
+    byArticle.text = QStringLiteral("АРТ-2");
+    d.panel->apply(byArticle);
+    ASSERT_EQ(d.shown(), QStringList({code(5)}));
+    table::tablefile::decodeInto(d.table, table::tablefile::encode(other).bytes);
+    d.panel->apply(byArticle);
+    ASSERT_EQ(d.shown(), QStringList());
+    d.table.setCell(table::Article, 1, QStringLiteral("АРТ-2"));
+    EXPECT_EQ(d.panel->exportTo(csv), 1);
+    EXPECT_EQ(TestDir::read(csv), (code(1, gtin) + QStringLiteral("\r\n")).toUtf8());
+
+    // The tab, in front again after the table was loaded behind it, shows the loaded table's codes.
+    journal::JournalTab tab([&] { return d.panel.get(); }, d.dialogs);
+    tab.show();
+    d.panel->apply(only);
+    ASSERT_EQ(d.shown(), QStringList({code(2, gtin), code(1, gtin)}));
+    tab.hide();
+    table::tablefile::decodeInto(d.table, first);
+    tab.show();
+    EXPECT_EQ(d.shown(), QStringList({code(5), code(1)}));
+}
+
 TEST_P(JournalTabs, AnExportThatCannotBeWrittenWholeLeavesTheOldFile) {
     Desk d(*place);
     d.scanAndPrint(kBarcodeA);
@@ -659,4 +799,70 @@ TEST(JournalPg, AClaimOfADeskThatDiedIsSettledByHandAtAnotherDesk) {
     EXPECT_EQ(d.journal->printCount(code(1)), 0);
     EXPECT_TRUE(d.browser->openClaims().empty());
     EXPECT_EQ(d.scanAndPrint(kBarcodeA), 1) << "released by the operator, the code prints again";
+}
+
+// A desk whose connection the server dropped makes a new one at its next call: its claims are its
+// own again, not left behind for an operator at another desk to settle.
+TEST(JournalPg, AClaimOfADeskThatConnectedAgainIsNotSettledAtAnotherDesk) {
+    if (PgServer::binDir().isEmpty())
+        FAIL() << "PostgreSQL server binaries are not installed (scripts/setup.sh installs postgresql)";
+    ASSERT_TRUE(server && server->running());
+    JournalPlace place(Kind::Pg);
+    PgPrintJournal other(place.url, QStringLiteral("стол-2"));
+    const qint64 claim = other.claim(code(1), QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime());
+    Desk d(place, 4);
+    dropConnectionOf(place.url, claim);
+    ASSERT_EQ(d.browser->openClaims().size(), 1u) << "without its connection the claim looks left behind";
+
+    EXPECT_EQ(other.printCount(code(2)), 0); // the desk's next call connects again
+    EXPECT_TRUE(d.browser->openClaims().empty());
+    d.panel->apply(JournalPanel::todayFilter());
+    const int row = d.panel->model().rowOf(code(1));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(d.panel->model().entry(row).state, EntryState::Unfinished);
+    EXPECT_EQ(d.panel->model().entry(row).openClaim, 0);
+    d.dialogs.answers = {true};
+    EXPECT_FALSE(d.panel->release(row));
+    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("questionDefaultNo")).isEmpty());
+    EXPECT_THROW(d.browser->releaseByHand(claim), platform::AppError);
+    EXPECT_EQ(d.journal->printCount(code(1)), 1);
+
+    // The label came out: its desk confirms it on the new connection.
+    other.confirm(claim);
+    EXPECT_EQ(d.browser->entryOf(code(1))->state, EntryState::Printed);
+}
+
+// An operator released a claim whose desk had lost its connection, but the label came out after
+// all: the desk's confirmation finds no claim, writes the print again and says so.
+TEST(JournalPg, AClaimReleasedElsewhereWhileItsLabelPrintedCountsAsPrintedWhenConfirmed) {
+    if (PgServer::binDir().isEmpty())
+        FAIL() << "PostgreSQL server binaries are not installed (scripts/setup.sh installs postgresql)";
+    ASSERT_TRUE(server && server->running());
+    JournalPlace place(Kind::Pg);
+    PgPrintJournal other(place.url, QStringLiteral("стол-2"));
+    const qint64 claim = other.claim(code(1), QStringLiteral("КИЗ"), 1, 1, QDateTime::currentDateTime());
+    Desk d(place, 4);
+    dropConnectionOf(place.url, claim);
+    d.panel->apply(JournalPanel::todayFilter());
+    d.dialogs.answers = {true};
+    ASSERT_TRUE(d.panel->release(d.panel->model().rowOf(code(1))));
+    ASSERT_EQ(d.journal->printCount(code(1)), 0);
+
+    try {
+        other.confirm(claim);
+        ADD_FAILURE() << "the confirmation of a released claim said nothing";
+    } catch (const platform::AppError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("освободили вручную"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("записана в журнал снова")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(d.journal->printCount(code(1)), 1);
+    const std::optional<BrowseEntry> e = d.browser->entryOf(code(1));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->state, EntryState::Printed);
+    EXPECT_EQ(e->desk, QStringLiteral("стол-2"));
+    EXPECT_TRUE(d.browser->openClaims().empty());
+    // The code is not offered again at any desk.
+    EXPECT_EQ(d.scanAndPrint(kBarcodeA), 2);
+    EXPECT_EQ(d.journal->printCount(code(1)), 1);
 }

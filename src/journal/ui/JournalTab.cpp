@@ -158,6 +158,8 @@ void JournalTab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!panel_)
         platform::runGuarded(dialogs_, [this] { showEntries(); });
+    else // the table may have been loaded anew while another tab was in front
+        platform::runGuarded(dialogs_, [this] { panel_->followTable(); });
 }
 
 void JournalTab::showEntries() {

@@ -4,6 +4,7 @@
 #include "report/PrinterCalibration.h"
 #include "report/ui/CupsJobWatch.h"
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
@@ -132,7 +133,11 @@ PrintResult QtPrintBackend::print(const PrintJob& job) {
         platform::writeFileAtomically(printer.outputFileName(), pdf.data());
         return PrintResult::Printed;
     }
-    QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/tavrel-job-XXXXXX.pdf"));
+    // Named as the program's other temporary files: a job file left by a program killed while it
+    // submitted is removed at the next start (its writer is gone).
+    QTemporaryFile pdf(platform::temporaryFilePrefix(QDir::tempPath() + QStringLiteral("/tavrel-job.pdf"),
+                                                     QCoreApplication::applicationPid()) +
+                       QStringLiteral("XXXXXX"));
     if (!pdf.open())
         throw platform::AppError(QStringLiteral("Не удалось создать файл задания печати на принтер «%1»: %2")
                                      .arg(printerName, pdf.errorString()));
@@ -141,6 +146,7 @@ PrintResult QtPrintBackend::print(const PrintJob& job) {
         throw platform::AppError(
             QStringLiteral("Ошибка печати на принтер «%1»: %2").arg(printerName, pdf.errorString()));
     const int jobId = submitCupsJob(printerName, pdf.fileName(), job.title, options);
+    pdf.remove(); // the scheduler has its own copy of an accepted job
     watch_->follow(jobId, printerName, job.lost);
     return PrintResult::Printed;
 }
