@@ -120,14 +120,15 @@ class PrintStation::LabelRun : public report::PrintListener {
                 st_.journal().confirm(done);
             } catch (const platform::AppError& e) {
                 // The label may well be out: scanning again would put a second code on the item.
-                // The claim stays and counts as printed.
+                // The claim stays (it counts as printed); what became of it the journal's own
+                // reason says (a claim released elsewhere meanwhile is written again, or not).
                 const QString code = st_.s_.table->cell(table::KizCode, row_);
                 throw platform::AppError(
-                    QStringLiteral("Этикетка КИЗ (%1) могла напечататься, но журнал печати не записал её "
-                                   "печать. Код учтён как напечатанный и больше не будет предложен.\n"
+                    QStringLiteral("Этикетка КИЗ (%1) могла напечататься, но журнал печати не подтвердил "
+                                   "её печать: %2\n"
                                    "Проверьте, вышла ли этикетка с этим серийным номером: если вышла, "
                                    "наклейте её; если нет, проверьте связь с журналом печати и напечатайте "
-                                   "этикетку кнопкой печати.\n%2")
+                                   "этикетку кнопкой печати.")
                         .arg(codeOnRow(code, row_), e.message()));
             }
         }
