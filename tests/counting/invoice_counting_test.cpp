@@ -284,6 +284,33 @@ TEST_F(Counting, TheSheetAndTheColumnsComeFromTheOptions) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// Barcodes and quantities computed by formulas count by the results the file was saved with,
+// before a save, after it and in the saved file opened again.
+TEST_F(Counting, FormulaBarcodesAndQuantitiesStillCountAfterASave) {
+    const QString path = invoicefixtures::formulas();
+    open(path);
+    counting.countBarcode(QStringLiteral("4601234567890"), options); // K3 =E3*F3 (6)
+    EXPECT_EQ(sheet().valueText(3, kCount), QStringLiteral("1"));
+    E->workbook(1).save();
+    EXPECT_EQ(sheet().valueText(3, kQuantity), QStringLiteral("6"));
+    EXPECT_EQ(sheet().text(3, kBarcode), QStringLiteral("4601234567890"));
+    counting.countBarcode(QStringLiteral("4601234567890"), options);
+    counting.countBarcode(QStringLiteral("4601234567891"), options); // K4 =E4*F4 (2), N4 1
+    E->workbook(1).save();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList());
+    EXPECT_EQ(logged(), (QStringList{"Найден штрих код 4601234567890", "Найден штрих код 4601234567890",
+                                     "Найден штрих код 4601234567891"}));
+    EXPECT_EQ(count().mid(2, 2), (QStringList{"2", "2"}));
+
+    open(path); // the saved file, read again
+    EXPECT_EQ(columnOf(1, kQuantity).mid(2, 3), (QStringList{"6", "2", "8"}));
+    EXPECT_EQ(count().mid(2, 2), (QStringList{"2", "2"}));
+    counting.countBarcode(QStringLiteral("4601234567891"), options); // now full
+    EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList{"Посчитано 2 равно в инвойсе 2"});
+    counting.countBarcode(QStringLiteral("4601234567890"), options);
+    EXPECT_EQ(sheet().valueText(3, kCount), QStringLiteral("3"));
+}
+
 // ---- The search's failures: the message of "Записать", nothing logged --------------------------
 
 TEST_F(Counting, WithoutAnInvoiceTheSearchFails) {

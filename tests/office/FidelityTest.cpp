@@ -3,10 +3,12 @@
 // recomputed on opening, the sheet's extent kept true, the file's own permissions, link and disk
 // respected, merged cells refused.
 #include "FileSizeLimit.h"
+#include "InvoiceFixtures.h"
 #include "LibreOfficeFixtures.h"
 #include "OfficeFixtures.h"
 #include "office/OfficeError.h"
 #include "office/embedded/EmbeddedExcel.h"
+#include "office/embedded/FormulaReferences.h"
 #include "office/embedded/XlsxWorkbook.h"
 #include "platform/AtomicFile.h"
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <set>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +27,7 @@ using tavrel::office::Error;
 using tavrel::office::embedded::EmbeddedExcel;
 using tavrel::office::embedded::EmbeddedServices;
 using tavrel::office::embedded::XlsxWorkbook;
+using tavrel::office::embedded::formulaReferences;
 
 namespace {
 
@@ -157,6 +162,85 @@ TEST(SavedWorkbooks, TotalsRecomputeOnOpeningAndTheSheetsExtentStaysTrue) {
         book.save();
     }
     EXPECT_EQ(officefixtures::zipEntries(path).value("xl/workbook.xml"), marked);
+}
+
+// The columns a formula's text refers to, which decide whose saved results a save drops.
+TEST(FormulaColumns, ReferencesAreasWholeColumnsAndWhatCannotBePlaced) {
+    const struct {
+        const char* formula;
+        std::set<int> written;
+        bool touched;
+    } cases[] = {
+        {"SUM(N3:N6)", {14, 21}, true},
+        {"SUM(N3:N6)", {11, 21}, false},
+        {"SUM($N$3:$N$6)*2", {14}, true},
+        {"SUM(A5:Z5)", {14}, true}, // N lies inside the area
+        {"SUM(Z5:A5)", {14}, true},
+        {"SUM(A5:M5)+P5", {14, 21}, false},
+        {"SUM(N:N)", {14}, true},
+        {"SUM($M:$O)", {14}, true},
+        {"C5*D5", {14, 21}, false},
+        {"C5*D5", {4}, true},
+        {"IF(K3>0,\"N3\",'N'!A1)", {14}, false}, // a string and a sheet name are no references
+        {"Лист2!N5", {14}, true},               // another sheet's N: taken as ours, to be safe
+        {"SUM(Итого)", {14}, true},              // a defined name
+        {"SUM(Table1[Посчитано])", {14}, true},
+        {"INDIRECT(\"B\"&ROW())", {14}, true},
+        {"SUM(OFFSET(A1,0,1))", {14}, true},
+        {"SUM(3:5)", {14}, true}, // whole rows
+        {"TRUE", {14}, false},
+        {"1E5+XFD1", {14}, false},
+        {"XFD1", {16384}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(formulaReferences(c.formula).touches(c.written), c.touched);
+    }
+    // A shared formula's other cells: relative columns move with the cell, "$" columns stay.
+    const std::set<int> n{14};
+    EXPECT_TRUE(formulaReferences("M3*2").shifted(1).touches(n));
+    EXPECT_FALSE(formulaReferences("$M3*2").shifted(1).touches(n));
+    EXPECT_FALSE(formulaReferences("SUM(M3:M6)").shifted(2).touches(n));
+    EXPECT_TRUE(formulaReferences("SUM(L3:$N6)").shifted(1).touches(n));
+}
+
+// A save keeps every formula's saved result but those over the written columns and, in turn,
+// over theirs; the open workbook keeps them all.
+TEST(SavedWorkbooks, OnlyFormulasOverWrittenColumnsLoseTheirSavedResults) {
+    const QString path = invoicefixtures::formulas();
+    auto resultOf = [](const QByteArray& sheet, const char* ref) {
+        const QRegularExpression cell(QStringLiteral("<c r=\"%1\"[^>]*>(.*?)</c>").arg(QLatin1String(ref)));
+        const QString inner = cell.match(QString::fromUtf8(sheet)).captured(1);
+        const QRegularExpression v(QStringLiteral("<v>([^<]*)</v>"));
+        const auto m = v.match(inner);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("(none)");
+    };
+    {
+        XlsxWorkbook book(path);
+        auto& sheet = book.sheet(1);
+        sheet.setNumber(1, 21, 1);  // U1
+        sheet.setNumber(3, 14, 1);  // N3
+        book.save();
+        for (const auto& [row, column, shown] : {std::tuple{3, 11, "6"}, {3, 8, "4601234567890"}, {5, 11, "8"},
+                                                {5, 14, "1"}, {5, 16, "2"}, {2, 17, "3"}, {5, 5, "3"}})
+            EXPECT_EQ(sheet.text(row, column), QString::fromUtf8(shown)) << row << "," << column;
+    }
+    const QByteArray sheet = officefixtures::zipEntries(path).value("xl/worksheets/sheet1.xml");
+    const struct {
+        const char* ref;
+        const char* result;
+    } cases[] = {
+        {"K3", "6"}, {"H3", "4601234567890"}, {"K4", "2"}, {"K5", "8"}, {"E5", "3"},
+        {"N5", "(none)"}, // SUM(N3:N4) over the written column
+        {"P5", "(none)"}, // N5*2 over that total
+        {"Q2", "(none)"}, // P5+1, above the formula it refers to
+        {"N3", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resultOf(sheet, c.ref), QString::fromLatin1(c.result)) << c.ref << ": " << sheet.toStdString();
+    XlsxWorkbook again(path);
+    EXPECT_EQ(again.sheet(1).text(3, 11), QStringLiteral("6"));
+    EXPECT_EQ(again.sheet(1).text(5, 11), QStringLiteral("8"));
 }
 
 TEST(SavedWorkbooks, ACellOfAMergedAreaIsRefusedNamingIt) {

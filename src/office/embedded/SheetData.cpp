@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <set>
 
 namespace tavrel::office::embedded {
 namespace {
@@ -486,35 +487,20 @@ void SheetData::setText(int row, int column, const QString& text) {
     pending_.push_back({row, column, false, 0, text});
 }
 
-void SheetData::dropFormulaResults() {
-    for (auto& [number, cells] : rows_) {
-        (void)number;
-        for (CellEntry& e : cells) {
-            if (!e.formula || e.uncalculated)
-                continue;
-            e.kind = CellKind::Empty;
-            e.uncalculated = true;
-            e.number = 0;
-            e.text.clear();
-            e.sharedString = -1;
-        }
-    }
-    dropResults_ = true;
-}
-
 QByteArray SheetData::serialize() const {
     if (!dom_)
         dom_ = std::make_unique<SheetDom>(readPart_(), path_, partName_);
+    std::set<int> written;
     for (const Write& w : pending_) {
+        written.insert(w.column);
         if (w.number)
             dom_->setNumber(w.row, w.column, w.value);
         else
             dom_->setText(w.row, w.column, w.text);
     }
     pending_.clear();
-    if (dropResults_)
-        dom_->dropFormulaResults();
-    dropResults_ = false;
+    if (!written.empty())
+        dom_->dropFormulaResults(written);
     return dom_->serialize();
 }
 

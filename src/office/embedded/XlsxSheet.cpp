@@ -170,12 +170,6 @@ void XlsxSheet::afterWrite(int row, int column, const QString& oldText) {
     book_.noteChange(position_, row, column);
 }
 
-void XlsxSheet::dropFormulaResults() {
-    data_->dropFormulaResults();
-    indexes_.clear();
-    codeIndexes_.clear();
-}
-
 XlsxSheet::ColumnIndex& XlsxSheet::columnIndex(int column) {
     auto found = indexes_.find(column);
     if (found != indexes_.end())

@@ -31,8 +31,6 @@ class XlsxSheet : public office::Worksheet {
     int lastColumn() const { return data_->lastColumn(); }
     bool changed() const { return changed_; }
     void markUnchanged() { changed_ = false; }
-    // Before a save of a changed sheet: its formulas are to be computed again by whoever opens it.
-    void dropFormulaResults();
     const SheetData& data() const { return *data_; }
     QString displayText(const CellEntry& cell) const;
     QString codeText(const CellEntry& cell) const;
