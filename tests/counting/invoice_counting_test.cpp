@@ -10,6 +10,8 @@
 #include "office/embedded/EmbeddedAutomation.h"
 #include "platform/AppError.h"
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -309,6 +311,28 @@ TEST_F(Counting, FormulaBarcodesAndQuantitiesStillCountAfterASave) {
     EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList{"Посчитано 2 равно в инвойсе 2"});
     counting.countBarcode(QStringLiteral("4601234567890"), options);
     EXPECT_EQ(sheet().valueText(3, kCount), QStringLiteral("3"));
+}
+
+// A title merged across the row of the probe cell U1 (A1:Z1) takes no probe and refuses nothing.
+TEST_F(Counting, ATitleMergedOverTheProbeCellCountsNormally) {
+    open(invoicefixtures::wideTitle());
+    const QString title = sheet().text(1, 1);
+    for (int scan = 0; scan < 2; ++scan)
+        counting.countBarcode(QStringLiteral("4601234567891"), options);
+    counting.countBarcode(QStringLiteral("4601234567892"), options);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList());
+    EXPECT_EQ(count().mid(2, 3), (QStringList{"", "2", "1"}));
+    EXPECT_EQ(sheet().valueText(1, 21), QString()) << "nothing is written inside the title";
+    EXPECT_EQ(sheet().text(1, 1), title);
+    E->workbook(1).save();
+    EXPECT_EQ(invoicefixtures::dump(E->workbook(1).path())
+                  .value(QStringLiteral("Инвойс"))
+                  .toObject()
+                  .value(QStringLiteral("merged"))
+                  .toArray()
+                  .first()
+                  .toString(),
+              QStringLiteral("A1:Z1"));
 }
 
 // ---- The search's failures: the message of "Записать", nothing logged --------------------------

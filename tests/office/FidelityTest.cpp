@@ -262,6 +262,12 @@ wb.save(sys.argv[1])
     EXPECT_TRUE(messageOf([&] { sheet.setValue(1, 2, "1"); }).contains(QStringLiteral("Ячейка B1 ")));
     EXPECT_TRUE(messageOf([&] { sheet.setValue(5, 14, "1"); }).contains(QStringLiteral("N4:N5")));
     EXPECT_TRUE(book.saved());
+    // The counting's probe into a covered cell writes nothing and refuses nothing.
+    EXPECT_EQ(messageOf([&] { sheet.setProbe(2, 6, 1); }), QString());
+    EXPECT_EQ(sheet.valueText(2, 6), QString());
+    EXPECT_TRUE(book.saved());
+    EXPECT_EQ(messageOf([&] { sheet.setProbe(1, 1, 7); }), QString());
+    EXPECT_EQ(sheet.valueText(1, 1), QStringLiteral("7")); // the area's own cell takes it
     // The area's own cell and the cells around it take writes.
     for (const auto& [row, column] : {std::pair{1, 1}, {1, 7}, {3, 1}, {4, 13}, {1, 21}})
         EXPECT_EQ(messageOf([&] { sheet.setNumber(row, column, 1); }), QString()) << row << "," << column;

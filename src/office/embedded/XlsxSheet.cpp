@@ -147,6 +147,13 @@ void XlsxSheet::setNumber(int row, int column, double number) {
     afterWrite(row, column, oldText);
 }
 
+void XlsxSheet::setProbe(int row, int column, double number) {
+    checkCell(row, column);
+    if (!data_->mergedAreaCovering(row, column).isEmpty())
+        return;
+    setNumber(row, column, number);
+}
+
 void XlsxSheet::afterWrite(int row, int column, const QString& oldText) {
     changed_ = true;
     codeIndexes_.erase(column);

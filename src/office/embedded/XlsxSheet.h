@@ -23,6 +23,7 @@ class XlsxSheet : public office::Worksheet {
     QString valueText(int row, int column) const override;
     void setValue(int row, int column, const QString& text) override;
     void setNumber(int row, int column, double number) override;
+    void setProbe(int row, int column, double number) override;
     std::optional<FoundCell> findInColumn(int column, const QString& what) override;
     QString codeText(int row, int column) const override;
     std::optional<FoundCell> findCodeInColumn(int column, const QString& what) override;
