@@ -243,6 +243,17 @@ TEST(SavedWorkbooks, OnlyFormulasOverWrittenColumnsLoseTheirSavedResults) {
     EXPECT_EQ(again.sheet(1).text(5, 11), QStringLiteral("8"));
 }
 
+// A workbook's name as long as the system allows (240 bytes of Cyrillic and ".xlsx") saves.
+TEST(SavedWorkbooks, TheLongestNameSaves) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(120, QChar(0x0416)) + QStringLiteral(".xlsx"));
+    XlsxWorkbook book(officefixtures::file(QStringLiteral("write.xlsx")));
+    book.sheet(1).setNumber(3, 14, 5);
+    EXPECT_EQ(messageOf([&] { book.saveAs(path); }), QString());
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(XlsxWorkbook(path).sheet(1).valueText(3, 14), QStringLiteral("5"));
+}
+
 TEST(SavedWorkbooks, ACellOfAMergedAreaIsRefusedNamingIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("merged.xlsx"));
