@@ -232,6 +232,12 @@ bool replaceFile(const QString& path, const std::function<void(TempFile&)>& fill
         if (temp.fd < 0)
             throwWriteError(path, errno);
     }
+    // A file on a share kept by its group stays that group's, where the system lets us give it;
+    // first, as a change of group drops the set-id bits that the mode then puts back.
+    struct stat old;
+    if (existing == Existing::Replace && ::stat(target.constData(), &old) == 0 && old.st_gid != ::getegid() &&
+        ::fchown(temp.fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM)
+        throwWriteError(path, errno);
     if (::fchmod(temp.fd, modeFor(target)) != 0)
         throwWriteError(path, errno);
     if (durability == Durability::Synced && ::fsync(temp.fd) != 0)

@@ -27,10 +27,11 @@ enum class Durability { Synced, Unsynced };
 // Replaces `path` with `bytes` so that the file is either the old one or the whole new one:
 // a temporary file beside it, every write checked, flushed to the disk, then renamed into place.
 // On any failure the old file stays as it was, the temporary file is removed and FileWriteError
-// is thrown. A new file gets the usual permissions; a replaced file keeps its own, and a file
-// without any write permission is refused ("Нет доступа") even for root, as an office suite
-// refuses to save over a read-only file; a symbolic link is followed, so the file it names is
-// replaced.
+// is thrown. A new file gets the usual permissions; a replaced file keeps its own and its group
+// (where the system lets the writer give it), and a file without any write permission is refused
+// ("Нет доступа") even for root, as an office suite refuses to save over a read-only file; a
+// chain of symbolic links is followed to its end, so the file it names is replaced (or made,
+// when the last link names nothing yet).
 //
 // QSaveFile is not enough: in Qt 6.4 commit() reports success when buffered data could not be
 // written (a file cut at the size limit, success reported).

@@ -190,6 +190,16 @@ TEST(AtomicWrite, ReplacesTheFileKeepingItsPermissionsAndFollowsALink) {
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
+    // The file's group stays (a share kept by its group), where the system lets the writer
+    // give it (root may; a user who is not in the group may not, and the write goes on).
+    const gid_t group = getegid() == 100 ? 101 : 100;
+    if (chown(QFile::encodeName(path).constData(), uid_t(-1), group) == 0) {
+        platform::writeFileAtomically(path, "newer");
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+
     ASSERT_TRUE(QFile::link(path, dir.path("link.db")));
     platform::writeFileAtomically(dir.path("link.db"), "through the link");
     EXPECT_TRUE(QFileInfo(dir.path("link.db")).isSymLink());
