@@ -254,6 +254,49 @@ TEST(SavedWorkbooks, TheLongestNameSaves) {
     EXPECT_EQ(XlsxWorkbook(path).sheet(1).valueText(3, 14), QStringLiteral("5"));
 }
 
+// A sheet declared in ISO-8859-1 reads in it, and keeps it through a save; an encoding the
+// reader does not know is refused by name rather than read as UTF-8.
+TEST(DeclaredEncodings, Latin1SheetsReadInItAndOthersAreRefused) {
+    QTemporaryDir dir;
+    auto make = [&](const QString& name, const char* encoding) {
+        const QString path = dir.filePath(name);
+        officefixtures::runPython(QStringLiteral(R"py(
+import sys, zipfile, openpyxl
+path, encoding = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook(); ws = wb.active; ws["A1"] = "Grüße, café"; ws["B2"] = 5
+wb.save(path)
+with zipfile.ZipFile(path) as z:
+    items = [(i, z.read(i.filename)) for i in z.infolist()]
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for info, data in items:
+        if info.filename == "xl/worksheets/sheet1.xml":
+            text = data.decode("utf-8").replace("&#252;", "ü").replace("&#223;", "ß").replace("&#233;", "é")
+            assert "ü" in text, text
+            data = ('<?xml version="1.0" encoding="%s"?>' % encoding).encode() + text.encode("latin-1")
+        z.writestr(info, data)
+)py"),
+                                  {path, QString::fromLatin1(encoding)});
+        return path;
+    };
+    const QString latin = make(QStringLiteral("latin.xlsx"), "ISO-8859-1");
+    {
+        XlsxWorkbook book(latin);
+        EXPECT_EQ(book.sheet(1).text(1, 1), QStringLiteral("Grüße, café"));
+        book.sheet(1).setNumber(2, 2, 6);
+        book.save();
+    }
+    XlsxWorkbook saved(latin);
+    EXPECT_EQ(saved.sheet(1).text(1, 1), QStringLiteral("Grüße, café"));
+    EXPECT_EQ(saved.sheet(1).text(2, 2), QStringLiteral("6"));
+    EXPECT_EQ(officefixtures::readBackWithOpenpyxl(latin).value(QStringLiteral("Sheet")).toObject().value(QStringLiteral("A1")).toString(),
+              QStringLiteral("Grüße, café"));
+
+    const QString cp = make(QStringLiteral("cp.xlsx"), "windows-1252");
+    const QString message = messageOf([&] { XlsxWorkbook(cp).sheet(1).text(1, 1); });
+    EXPECT_TRUE(message.contains(QStringLiteral("кодировка «windows-1252» не поддерживается")))
+        << message.toStdString();
+}
+
 TEST(SavedWorkbooks, ACellOfAMergedAreaIsRefusedNamingIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("merged.xlsx"));

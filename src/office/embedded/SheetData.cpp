@@ -106,6 +106,27 @@ constexpr int kMaxRowElements = 16 * kMaxColumns;
 // Rows are parsed in batches of about this many bytes of XML.
 constexpr qsizetype kBatchBytes = qsizetype(1) << 20;
 
+// The encoding the part's XML declaration names ("" when it names none).
+QByteArray declaredEncoding(QByteArray head) {
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    if (!head.startsWith("<?xml"))
+        return {};
+    const qsizetype end = head.indexOf("?>");
+    const QByteArray declaration = head.left(end < 0 ? head.size() : end);
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return {};
+    qsizetype i = at + 8;
+    while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '=' || declaration[i] == '\t'))
+        ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return {};
+    const char quote = declaration[i];
+    const qsizetype close = declaration.indexOf(quote, i + 1);
+    return close < 0 ? QByteArray() : declaration.mid(i + 1, close - i - 1);
+}
+
 } // namespace
 
 // Splits the inflated part into batches of whole children of sheetData (and, after it, of
@@ -122,13 +143,14 @@ class SheetReader {
         if (state_ == State::Done)
             return;
         if (state_ == State::Start) {
-            // UTF-16 parts are rare: read whole and parsed as one document.
-            const QByteArray head = buffer_ + QByteArray(data, qMin<qsizetype>(size, 4));
+            // UTF-16 parts are rare: read whole and parsed as one document. So are parts in
+            // ISO-8859-1, which the parser of a whole document reads by their declaration.
+            const QByteArray head = buffer_ + QByteArray(data, qMin<qsizetype>(size, 512));
             if (head.size() >= 2 && (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") ||
                                      (head.size() >= 2 && (head[0] == 0 || head[1] == 0))))
                 state_ = State::Whole;
             else
-                state_ = State::Head;
+                state_ = readsWhole(declaredEncoding(head)) ? State::Whole : State::Head;
         }
         buffer_.append(data, size);
         if (state_ == State::Whole)
@@ -138,6 +160,19 @@ class SheetReader {
         // A tag left incomplete is scanned again only once the bytes after it have doubled.
         if (buffer_.size() >= rescanAt_)
             scan(false);
+    }
+
+    // Whether a part in this encoding is to be read whole; throws for an encoding the parser
+    // does not know, which it would take for UTF-8.
+    bool readsWhole(const QByteArray& declared) const {
+        const QByteArray encoding = declared.toLower();
+        if (encoding.isEmpty() || encoding == "utf-8" || encoding == "utf8" || encoding == "us-ascii")
+            return false;
+        if (encoding == "iso-8859-1" || encoding == "latin1" || encoding.startsWith("utf-16"))
+            return true;
+        throw messages::badXml(path_, part_,
+                               QStringLiteral("кодировка «%1» не поддерживается").arg(QString::fromLatin1(declared)),
+                               0);
     }
 
     void finish() {
