@@ -243,6 +243,52 @@ TEST(SavedWorkbooks, OnlyFormulasOverWrittenColumnsLoseTheirSavedResults) {
     EXPECT_EQ(again.sheet(1).text(5, 11), QStringLiteral("8"));
 }
 
+// Shared formulas keep their text in the first cell only: the other cells refer to the columns
+// moved by their distance from it ("$" columns stay).
+TEST(SavedWorkbooks, SharedFormulasLoseTheirResultsByTheirMovedReferences) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.xlsx"));
+    officefixtures::runPython(QStringLiteral(R"py(
+import re, sys, zipfile, openpyxl
+path = sys.argv[1]
+wb = openpyxl.Workbook(); ws = wb.active
+ws["L3"], ws["M3"], ws["N3"] = 1, 2, 3
+ws["P3"], ws["Q3"], ws["P4"], ws["Q4"] = "=L3*2", "=M3*2", "=$M3*2", "=$M3*2"
+wb.save(path)
+with zipfile.ZipFile(path) as z:
+    items = [(i, z.read(i.filename)) for i in z.infolist()]
+cells = {
+    b"P3": b'<f t="shared" ref="P3:Q3" si="0">L3*2</f><v>2</v>', b"Q3": b'<f t="shared" si="0"/><v>4</v>',
+    b"P4": b'<f t="shared" ref="P4:Q4" si="1">$M3*2</f><v>4</v>', b"Q4": b'<f t="shared" si="1"/><v>4</v>',
+}
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for info, data in items:
+        if info.filename == "xl/worksheets/sheet1.xml":
+            for ref, inner in cells.items():
+                data, n = re.subn(rb'(<c r="' + ref + rb'"[^>]*>)<f>[^<]*</f><v\s*/?>(?:</v>)?', lambda m: m.group(1) + inner, data)
+                assert n == 1, data
+        z.writestr(info, data)
+)py"),
+                              {path});
+    {
+        XlsxWorkbook book(path);
+        ASSERT_EQ(book.sheet(1).text(3, 17), QStringLiteral("4"));
+        book.sheet(1).setNumber(3, 13, 5); // M3
+        book.save();
+        EXPECT_EQ(book.sheet(1).text(3, 17), QStringLiteral("4")); // in memory every result stays
+    }
+    const QByteArray sheet = officefixtures::zipEntries(path).value("xl/worksheets/sheet1.xml");
+    auto hasResult = [&](const char* ref) {
+        return QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]*>(?:(?!</c>).)*<v>").arg(QLatin1String(ref)))
+            .match(QString::fromUtf8(sheet))
+            .hasMatch();
+    };
+    EXPECT_TRUE(hasResult("P3")) << sheet.toStdString();  // L3*2
+    EXPECT_FALSE(hasResult("Q3")) << sheet.toStdString(); // M3*2
+    EXPECT_FALSE(hasResult("P4"));                        // $M3*2
+    EXPECT_FALSE(hasResult("Q4"));                        // $M3*2 as well
+}
+
 // A workbook's name as long as the system allows (240 bytes of Cyrillic and ".xlsx") saves.
 TEST(SavedWorkbooks, TheLongestNameSaves) {
     QTemporaryDir dir;
