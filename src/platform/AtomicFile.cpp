@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <map>
-#include <vector>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tavrel::platform {
 
@@ -219,7 +219,8 @@ bool replaceFile(const QString& path, const std::function<void(TempFile&)>& fill
     } else {
         checkWritable(path, target);
     }
-    const WriterLock hold(path, QFile::encodeName(temporaryFilePrefix(QFile::decodeName(target), ::getpid())));
+    const WriterLock hold(path,
+                          QFile::encodeName(temporaryFilePrefix(QFile::decodeName(target), ::getpid())));
     TempFile temp(hold.name() + ".new");
     temp.fd = ::open(temp.path().constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (temp.fd < 0) {
@@ -370,14 +371,16 @@ int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds) {
         const QRegularExpressionMatch m = ours.match(entry.fileName());
         if (!m.hasMatch() || entry.isSymLink())
             continue;
-        const QString key = m.capturedLength(3) > 0 ? entry.fileName().left(m.capturedEnd(3)) : entry.fileName();
+        const QString key =
+            m.capturedLength(3) > 0 ? entry.fileName().left(m.capturedEnd(3)) : entry.fileName();
         writes[key].push_back(entry);
     }
     int removed = 0;
     for (auto& [key, files] : writes) {
         // A write that still runs holds its lock file locked, whatever its process id, machine
         // and clock say; one that cannot be told (no access, no locks on the share) is left.
-        const int fd = ::open(QFile::encodeName(dir.filePath(key)).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            ::open(QFile::encodeName(dir.filePath(key)).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno != ENOENT)
             continue;
         if (fd >= 0 && !lockWhole(fd)) {

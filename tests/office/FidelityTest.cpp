@@ -17,17 +17,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <set>
-#include <tuple>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using tavrel::office::Error;
 using tavrel::office::embedded::EmbeddedExcel;
 using tavrel::office::embedded::EmbeddedServices;
-using tavrel::office::embedded::XlsxWorkbook;
 using tavrel::office::embedded::formulaReferences;
+using tavrel::office::embedded::XlsxWorkbook;
 
 namespace {
 
@@ -182,7 +182,7 @@ TEST(FormulaColumns, ReferencesAreasWholeColumnsAndWhatCannotBePlaced) {
         {"C5*D5", {14, 21}, false},
         {"C5*D5", {4}, true},
         {"IF(K3>0,\"N3\",'N'!A1)", {14}, false}, // a string and a sheet name are no references
-        {"Лист2!N5", {14}, true},               // another sheet's N: taken as ours, to be safe
+        {"Лист2!N5", {14}, true},                // another sheet's N: taken as ours, to be safe
         {"SUM(Итого)", {14}, true},              // a defined name
         {"SUM(Table1[Посчитано])", {14}, true},
         {"INDIRECT(\"B\"&ROW())", {14}, true},
@@ -218,11 +218,16 @@ TEST(SavedWorkbooks, OnlyFormulasOverWrittenColumnsLoseTheirSavedResults) {
     {
         XlsxWorkbook book(path);
         auto& sheet = book.sheet(1);
-        sheet.setNumber(1, 21, 1);  // U1
-        sheet.setNumber(3, 14, 1);  // N3
+        sheet.setNumber(1, 21, 1); // U1
+        sheet.setNumber(3, 14, 1); // N3
         book.save();
-        for (const auto& [row, column, shown] : {std::tuple{3, 11, "6"}, {3, 8, "4601234567890"}, {5, 11, "8"},
-                                                {5, 14, "1"}, {5, 16, "2"}, {2, 17, "3"}, {5, 5, "3"}})
+        for (const auto& [row, column, shown] : {std::tuple{3, 11, "6"},
+                                                 {3, 8, "4601234567890"},
+                                                 {5, 11, "8"},
+                                                 {5, 14, "1"},
+                                                 {5, 16, "2"},
+                                                 {2, 17, "3"},
+                                                 {5, 5, "3"}})
             EXPECT_EQ(sheet.text(row, column), QString::fromUtf8(shown)) << row << "," << column;
     }
     const QByteArray sheet = officefixtures::zipEntries(path).value("xl/worksheets/sheet1.xml");
@@ -230,14 +235,15 @@ TEST(SavedWorkbooks, OnlyFormulasOverWrittenColumnsLoseTheirSavedResults) {
         const char* ref;
         const char* result;
     } cases[] = {
-        {"K3", "6"}, {"H3", "4601234567890"}, {"K4", "2"}, {"K5", "8"}, {"E5", "3"},
-        {"N5", "(none)"}, // SUM(N3:N4) over the written column
-        {"P5", "(none)"}, // N5*2 over that total
-        {"Q2", "(none)"}, // P5+1, above the formula it refers to
+        {"K3", "6"},      {"H3", "4601234567890"}, {"K4", "2"}, {"K5", "8"},
+        {"E5", "3"},      {"N5", "(none)"}, // SUM(N3:N4) over the written column
+        {"P5", "(none)"},                   // N5*2 over that total
+        {"Q2", "(none)"},                   // P5+1, above the formula it refers to
         {"N3", "1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(resultOf(sheet, c.ref), QString::fromLatin1(c.result)) << c.ref << ": " << sheet.toStdString();
+        EXPECT_EQ(resultOf(sheet, c.ref), QString::fromLatin1(c.result))
+            << c.ref << ": " << sheet.toStdString();
     XlsxWorkbook again(path);
     EXPECT_EQ(again.sheet(1).text(3, 11), QStringLiteral("6"));
     EXPECT_EQ(again.sheet(1).text(5, 11), QStringLiteral("8"));
@@ -279,7 +285,8 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
     }
     const QByteArray sheet = officefixtures::zipEntries(path).value("xl/worksheets/sheet1.xml");
     auto hasResult = [&](const char* ref) {
-        return QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]*>(?:(?!</c>).)*<v>").arg(QLatin1String(ref)))
+        return QRegularExpression(
+                   QStringLiteral("<c r=\"%1\"[^>]*>(?:(?!</c>).)*<v>").arg(QLatin1String(ref)))
             .match(QString::fromUtf8(sheet))
             .hasMatch();
     };
@@ -334,7 +341,11 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
     XlsxWorkbook saved(latin);
     EXPECT_EQ(saved.sheet(1).text(1, 1), QStringLiteral("Grüße, café"));
     EXPECT_EQ(saved.sheet(1).text(2, 2), QStringLiteral("6"));
-    EXPECT_EQ(officefixtures::readBackWithOpenpyxl(latin).value(QStringLiteral("Sheet")).toObject().value(QStringLiteral("A1")).toString(),
+    EXPECT_EQ(officefixtures::readBackWithOpenpyxl(latin)
+                  .value(QStringLiteral("Sheet"))
+                  .toObject()
+                  .value(QStringLiteral("A1"))
+                  .toString(),
               QStringLiteral("Grüße, café"));
 
     const QString cp = make(QStringLiteral("cp.xlsx"), "windows-1252");

@@ -236,8 +236,9 @@ TEST(AtomicWrite, FollowsAChainOfLinksToItsEnd) {
     }
     EXPECT_TRUE(QFileInfo(dir.path("a.db")).isSymLink());
     EXPECT_TRUE(QFileInfo(dir.path("b.db")).isSymLink());
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*~tavrel*")}, QDir::Files | QDir::Hidden | QDir::System),
-              QStringList());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({QStringLiteral("*~tavrel*")}, QDir::Files | QDir::Hidden | QDir::System),
+        QStringList());
 }
 
 // A name as long as the system allows (120 Cyrillic letters are 240 bytes of the 255) is written
@@ -257,8 +258,10 @@ TEST(AtomicWrite, EveryWriterWritesTheLongestNames) {
         QFile::remove(dir.path(written[0]));
     }
     // A cut never splits a letter.
-    EXPECT_TRUE(platform::temporaryFilePrefix(dir.path(name), 1).startsWith(dir.path(QString(20, QChar(0x0416)) + u'.')));
-    EXPECT_TRUE(platform::temporaryFilePrefix(dir.path(u'a' + name), 1).startsWith(dir.path(u'a' + QString(19, QChar(0x0416)) + u'.')));
+    EXPECT_TRUE(platform::temporaryFilePrefix(dir.path(name), 1)
+                    .startsWith(dir.path(QString(20, QChar(0x0416)) + u'.')));
+    EXPECT_TRUE(platform::temporaryFilePrefix(dir.path(u'a' + name), 1)
+                    .startsWith(dir.path(u'a' + QString(19, QChar(0x0416)) + u'.')));
 }
 
 TEST(AtomicWrite, NamesTheSystemsReasonInRussian) {

@@ -118,7 +118,8 @@ QByteArray declaredEncoding(QByteArray head) {
     if (at < 0)
         return {};
     qsizetype i = at + 8;
-    while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '=' || declaration[i] == '\t'))
+    while (i < declaration.size() &&
+           (declaration[i] == ' ' || declaration[i] == '=' || declaration[i] == '\t'))
         ++i;
     if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
         return {};
@@ -170,9 +171,9 @@ class SheetReader {
             return false;
         if (encoding == "iso-8859-1" || encoding == "latin1" || encoding.startsWith("utf-16"))
             return true;
-        throw messages::badXml(path_, part_,
-                               QStringLiteral("кодировка «%1» не поддерживается").arg(QString::fromLatin1(declared)),
-                               0);
+        throw messages::badXml(
+            path_, part_,
+            QStringLiteral("кодировка «%1» не поддерживается").arg(QString::fromLatin1(declared)), 0);
     }
 
     void finish() {
