@@ -8,7 +8,7 @@ namespace tavrel::counting {
 namespace {
 
 // Every counting writes 1 here first: a refused write shows early that the workbook cannot
-// take counts.
+// take counts. A title merged over the cell takes nothing and is no refusal.
 constexpr int kProbeRow = 1;
 constexpr int kProbeColumn = 21;
 
@@ -74,7 +74,7 @@ office::Worksheet& InvoiceCounting::sheet(const settings::DeskOptions& options) 
 
 void InvoiceCounting::findExcel(const QString& barcode, const settings::DeskOptions& options) {
     s_.keyBuffer->clear();
-    sheet(options).setNumber(kProbeRow, kProbeColumn, 1);
+    sheet(options).setProbe(kProbeRow, kProbeColumn, 1);
     const std::optional<office::FoundCell> found =
         sheet(options).findCodeInColumn(options.invoiceBarcodeColumn, barcode); // a number's full digits
     if (!found) {

@@ -24,6 +24,10 @@ class Worksheet {
     virtual void setValue(int row, int column, const QString& text) = 0;
     // Cells(r, c) := number.
     virtual void setNumber(int row, int column, double number) = 0;
+    // Cells(r, c) := number, the write the counting makes before every search to see that the
+    // workbook takes writes. A cell covered by a merged area (a wide title over the row) takes
+    // nothing and raises nothing there, where setNumber refuses it.
+    virtual void setProbe(int row, int column, double number) { setNumber(row, column, number); }
     // Columns(c).Find(What, LookIn values, by rows, next): whole displayed text, case-sensitive;
     // the search starts after the column's first cell and wraps round to it last.
     virtual std::optional<FoundCell> findInColumn(int column, const QString& what) = 0;

@@ -5,12 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tavrel::platform {
 
@@ -41,7 +45,6 @@ class TempFile {
         if (!renamed)
             ::unlink(name_.constData());
     }
-    char* name() { return name_.data(); }
     const QByteArray& path() const { return name_; }
     // Closes now, so that the result of close() counts (NFS reports write errors there).
     int close() {
@@ -56,14 +59,78 @@ class TempFile {
     QByteArray name_;
 };
 
-QString targetOf(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString target = info.symLinkTarget();
-        if (!target.isEmpty())
-            return target;
+// A lock of the whole file that belongs to this open file, not to the process: closing another
+// descriptor of the same file (the cleanup's own) does not release it. False when the file is
+// locked by someone else, or the file system keeps no locks.
+bool lockWhole(int fd) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// A write's hold on its temporary files: an empty file named as the start of all their names,
+// locked from its creation until the write is over. The cleanup removes the files of a write
+// only when it can take this lock itself.
+class WriterLock {
+  public:
+    WriterLock(const QString& path, const QByteArray& prefix) {
+        for (int attempt = 0;; ++attempt) {
+            name_ = prefix + "XXXXXX";
+            fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+            if (fd_ < 0)
+                throwWriteError(path, errno);
+            // A file system without locks leaves the files to the cleanup's age and process rules.
+            if (!lockWhole(fd_) || stillNamed())
+                return;
+            // Removed by a cleanup between its creation and the lock: make another.
+            ::close(fd_);
+            if (attempt == 3)
+                throwWriteError(path, EBUSY);
+        }
     }
-    return path;
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    ~WriterLock() {
+        ::unlink(name_.constData()); // before the lock goes: no unlocked moment with the name there
+        ::close(fd_);
+    }
+    const QByteArray& name() const { return name_; }
+
+  private:
+    bool stillNamed() const {
+        struct stat held, named;
+        return ::fstat(fd_, &held) == 0 && ::lstat(name_.constData(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+    QByteArray name_;
+    int fd_ = -1;
+};
+
+// The file a path names at the end of its chain of symbolic links; a link to nothing gives the
+// path it names, where the file is made.
+QString targetOf(const QString& path) {
+    constexpr int kMaxLinks = 40;
+    QByteArray current = QFile::encodeName(path);
+    for (int step = 0; step <= kMaxLinks; ++step) {
+        struct stat st;
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return QFile::decodeName(current);
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.constData(), buffer, sizeof buffer);
+        if (n < 0)
+            throwWriteError(path, errno);
+        if (size_t(n) >= sizeof buffer)
+            throwWriteError(path, ENAMETOOLONG);
+        const QByteArray link(buffer, n);
+        if (link.startsWith('/')) {
+            current = link;
+        } else {
+            const qsizetype slash = current.lastIndexOf('/');
+            current = slash < 0 ? link : current.left(slash + 1) + link;
+        }
+    }
+    throwWriteError(path, ELOOP);
 }
 
 mode_t modeFor(const QByteArray& target) {
@@ -152,8 +219,10 @@ bool replaceFile(const QString& path, const std::function<void(TempFile&)>& fill
     } else {
         checkWritable(path, target);
     }
-    TempFile temp(QFile::encodeName(temporaryFilePrefix(QFile::decodeName(target), ::getpid())) + "XXXXXX");
-    temp.fd = ::mkostemp(temp.name(), O_CLOEXEC);
+    const WriterLock hold(path,
+                          QFile::encodeName(temporaryFilePrefix(QFile::decodeName(target), ::getpid())));
+    TempFile temp(hold.name() + ".new");
+    temp.fd = ::open(temp.path().constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (temp.fd < 0) {
         temp.renamed = true; // nothing was created, nothing to remove
         throwWriteError(path, errno);
@@ -164,6 +233,12 @@ bool replaceFile(const QString& path, const std::function<void(TempFile&)>& fill
         if (temp.fd < 0)
             throwWriteError(path, errno);
     }
+    // A file on a share kept by its group stays that group's, where the system lets us give it;
+    // first, as a change of group drops the set-id bits that the mode then puts back.
+    struct stat old;
+    if (existing == Existing::Replace && ::stat(target.constData(), &old) == 0 && old.st_gid != ::getegid() &&
+        ::fchown(temp.fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM)
+        throwWriteError(path, errno);
     if (::fchmod(temp.fd, modeFor(target)) != 0)
         throwWriteError(path, errno);
     if (durability == Durability::Synced && ::fsync(temp.fd) != 0)
@@ -265,25 +340,65 @@ void writeFileAtomically(const QString& path, const std::function<void(const QSt
 }
 
 QString temporaryFilePrefix(const QString& target, qint64 pid) {
-    return target + QString::fromLatin1(kTemporaryTag + QByteArray::number(pid) + '-' + hostTag() + '-');
+    // The start of the file's name only, so that a name as long as the system allows still
+    // leaves room for the rest (libzip adds its own suffix); cut between UTF-8 characters.
+    constexpr qsizetype kStem = 40;
+    const QFileInfo info(target);
+    QByteArray stem = QFile::encodeName(info.fileName());
+    if (stem.size() > kStem) {
+        qsizetype cut = kStem;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.truncate(cut);
+    }
+    const QString folder = info.path();
+    return (folder == QLatin1String("/") ? folder : folder + u'/') + QFile::decodeName(stem) +
+           QString::fromLatin1(kTemporaryTag + QByteArray::number(pid) + '-' + hostTag() + '-');
 }
 
 int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds) {
-    static const QRegularExpression ours(QStringLiteral("\\.~tavrel-(\\d+)-([0-9a-f]{8})-"));
+    // "<start>.~tavrel-<pid>-<host>-<6 random>": the writer's lock file; its data file and
+    // libzip's scratch file add to that name.
+    static const QRegularExpression ours(QStringLiteral("\\.~tavrel-(\\d+)-([0-9a-f]{8})-([A-Za-z0-9]{6})?"));
     const QDir dir(folder);
     const QString thisHost = QString::fromLatin1(hostTag());
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    int removed = 0;
     const QFileInfoList entries =
         dir.entryInfoList({QStringLiteral("*.~tavrel-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    // The files of one write, by the name of its lock file.
+    std::map<QString, std::vector<QFileInfo>> writes;
     for (const QFileInfo& entry : entries) {
         const QRegularExpressionMatch m = ours.match(entry.fileName());
         if (!m.hasMatch() || entry.isSymLink())
             continue;
-        const bool writerGone = m.captured(2) == thisHost && !processRuns(m.captured(1).toLongLong());
-        const bool old = entry.lastModified().toUTC().secsTo(now) > staleAfterSeconds;
-        if ((writerGone || old) && QFile::remove(entry.absoluteFilePath()))
-            ++removed;
+        const QString key =
+            m.capturedLength(3) > 0 ? entry.fileName().left(m.capturedEnd(3)) : entry.fileName();
+        writes[key].push_back(entry);
+    }
+    int removed = 0;
+    for (auto& [key, files] : writes) {
+        // A write that still runs holds its lock file locked, whatever its process id, machine
+        // and clock say; one that cannot be told (no access, no locks on the share) is left.
+        const int fd =
+            ::open(QFile::encodeName(dir.filePath(key)).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT)
+            continue;
+        if (fd >= 0 && !lockWhole(fd)) {
+            ::close(fd);
+            continue;
+        }
+        std::sort(files.begin(), files.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+            return (a.fileName() == key) < (b.fileName() == key); // the lock file last
+        });
+        for (const QFileInfo& entry : files) {
+            const QRegularExpressionMatch m = ours.match(entry.fileName());
+            const bool writerGone = m.captured(2) == thisHost && !processRuns(m.captured(1).toLongLong());
+            const bool old = entry.lastModified().toUTC().secsTo(now) > staleAfterSeconds;
+            if ((writerGone || old) && QFile::remove(entry.absoluteFilePath()))
+                ++removed;
+        }
+        if (fd >= 0)
+            ::close(fd);
     }
     return removed;
 }

@@ -27,10 +27,11 @@ enum class Durability { Synced, Unsynced };
 // Replaces `path` with `bytes` so that the file is either the old one or the whole new one:
 // a temporary file beside it, every write checked, flushed to the disk, then renamed into place.
 // On any failure the old file stays as it was, the temporary file is removed and FileWriteError
-// is thrown. A new file gets the usual permissions; a replaced file keeps its own, and a file
-// without any write permission is refused ("Нет доступа") even for root, as an office suite
-// refuses to save over a read-only file; a symbolic link is followed, so the file it names is
-// replaced.
+// is thrown. A new file gets the usual permissions; a replaced file keeps its own and its group
+// (where the system lets the writer give it), and a file without any write permission is refused
+// ("Нет доступа") even for root, as an office suite refuses to save over a read-only file; a
+// chain of symbolic links is followed to its end, so the file it names is replaced (or made,
+// when the last link names nothing yet).
 //
 // QSaveFile is not enough: in Qt 6.4 commit() reports success when buffered data could not be
 // written (a file cut at the size limit, success reported).
@@ -52,11 +53,14 @@ bool writeNewFileAtomically(const QString& path, QByteArrayView bytes);
 // Throws FileWriteError for `path` with the Russian reason of `errorNumber`.
 [[noreturn]] void throwWriteError(const QString& path, int errorNumber);
 
-// Temporary files of these writes are named "<file>.~tavrel-<pid>-<host>-XXXXXX" (and libzip's
-// own scratch files get a further suffix). A write killed midway leaves one behind; this removes
-// those in `folder` whose writer is gone: written by a process of this machine that no longer
-// runs, or older than `staleAfterSeconds` (a write never takes that long, and a process of
-// another machine sharing the folder cannot be asked). Returns how many were removed.
+// Temporary files of these writes are named "<start>.~tavrel-<pid>-<host>-XXXXXX", <start> being
+// the first 40 bytes at most of the file's name: that file, empty, is the write's lock, held
+// from its creation until the write is over; the data goes to the same name with ".new" (and
+// libzip's scratch file gets a further suffix). A write killed midway leaves them behind; this
+// removes those in `folder` whose lock it can take itself (a running write holds it, whatever
+// its process id, machine or clock) and whose writer is gone besides: written by a process of
+// this machine that no longer runs, or older than `staleAfterSeconds`. A write whose lock cannot
+// be asked (no access, a share without locks) is left. Returns how many files were removed.
 int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds = 600);
 // The start of the temporary file names a writer with this process id on this machine gives
 // `target` (the rest is random).

@@ -65,12 +65,25 @@ QString scratchInvoice() {
     return copy;
 }
 
-QString formattedQuantities() {
+// A workbook the script writes with `option`, in a scratch folder of its own.
+QString madeBy(const QString& option, const QString& name) {
     static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     dirs.push_back(std::make_unique<QTemporaryDir>());
-    const QString path = dirs.back()->filePath(QStringLiteral("formatted.xlsx"));
-    runScript({QStringLiteral("--formatted"), path});
+    const QString path = dirs.back()->filePath(name);
+    runScript({option, path});
     return path;
+}
+
+QString formattedQuantities() {
+    return madeBy(QStringLiteral("--formatted"), QStringLiteral("formatted.xlsx"));
+}
+
+QString formulas() {
+    return madeBy(QStringLiteral("--formulas"), QStringLiteral("formulas.xlsx"));
+}
+
+QString wideTitle() {
+    return madeBy(QStringLiteral("--wide-title"), QStringLiteral("wide.xlsx"));
 }
 
 bool writeRows(int rows, const QString& path) {

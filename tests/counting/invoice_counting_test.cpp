@@ -10,6 +10,8 @@
 #include "office/embedded/EmbeddedAutomation.h"
 #include "platform/AppError.h"
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -282,6 +284,55 @@ TEST_F(Counting, TheSheetAndTheColumnsComeFromTheOptions) {
     counting.countBarcode(QStringLiteral("2000000000015"), options);
     EXPECT_EQ(sheet(2).valueText(3, 4), QStringLiteral("1"));
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Barcodes and quantities computed by formulas count by the results the file was saved with,
+// before a save, after it and in the saved file opened again.
+TEST_F(Counting, FormulaBarcodesAndQuantitiesStillCountAfterASave) {
+    const QString path = invoicefixtures::formulas();
+    open(path);
+    counting.countBarcode(QStringLiteral("4601234567890"), options); // K3 =E3*F3 (6)
+    EXPECT_EQ(sheet().valueText(3, kCount), QStringLiteral("1"));
+    E->workbook(1).save();
+    EXPECT_EQ(sheet().valueText(3, kQuantity), QStringLiteral("6"));
+    EXPECT_EQ(sheet().text(3, kBarcode), QStringLiteral("4601234567890"));
+    counting.countBarcode(QStringLiteral("4601234567890"), options);
+    counting.countBarcode(QStringLiteral("4601234567891"), options); // K4 =E4*F4 (2), N4 1
+    E->workbook(1).save();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList());
+    EXPECT_EQ(logged(), (QStringList{"Найден штрих код 4601234567890", "Найден штрих код 4601234567890",
+                                     "Найден штрих код 4601234567891"}));
+    EXPECT_EQ(count().mid(2, 2), (QStringList{"2", "2"}));
+
+    open(path); // the saved file, read again
+    EXPECT_EQ(columnOf(1, kQuantity).mid(2, 3), (QStringList{"6", "2", "8"}));
+    EXPECT_EQ(count().mid(2, 2), (QStringList{"2", "2"}));
+    counting.countBarcode(QStringLiteral("4601234567891"), options); // now full
+    EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList{"Посчитано 2 равно в инвойсе 2"});
+    counting.countBarcode(QStringLiteral("4601234567890"), options);
+    EXPECT_EQ(sheet().valueText(3, kCount), QStringLiteral("3"));
+}
+
+// A title merged across the row of the probe cell U1 (A1:Z1) takes no probe and refuses nothing.
+TEST_F(Counting, ATitleMergedOverTheProbeCellCountsNormally) {
+    open(invoicefixtures::wideTitle());
+    const QString title = sheet().text(1, 1);
+    for (int scan = 0; scan < 2; ++scan)
+        counting.countBarcode(QStringLiteral("4601234567891"), options);
+    counting.countBarcode(QStringLiteral("4601234567892"), options);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("message")), QStringList());
+    EXPECT_EQ(count().mid(2, 3), (QStringList{"", "2", "1"}));
+    EXPECT_EQ(sheet().valueText(1, 21), QString()) << "nothing is written inside the title";
+    EXPECT_EQ(sheet().text(1, 1), title);
+    E->workbook(1).save();
+    EXPECT_EQ(invoicefixtures::dump(E->workbook(1).path())
+                  .value(QStringLiteral("Инвойс"))
+                  .toObject()
+                  .value(QStringLiteral("merged"))
+                  .toArray()
+                  .first()
+                  .toString(),
+              QStringLiteral("A1:Z1"));
 }
 
 // ---- The search's failures: the message of "Записать", nothing logged --------------------------

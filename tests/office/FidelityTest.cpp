@@ -3,10 +3,12 @@
 // recomputed on opening, the sheet's extent kept true, the file's own permissions, link and disk
 // respected, merged cells refused.
 #include "FileSizeLimit.h"
+#include "InvoiceFixtures.h"
 #include "LibreOfficeFixtures.h"
 #include "OfficeFixtures.h"
 #include "office/OfficeError.h"
 #include "office/embedded/EmbeddedExcel.h"
+#include "office/embedded/FormulaReferences.h"
 #include "office/embedded/XlsxWorkbook.h"
 #include "platform/AtomicFile.h"
 #include <QDir>
@@ -15,13 +17,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using tavrel::office::Error;
 using tavrel::office::embedded::EmbeddedExcel;
 using tavrel::office::embedded::EmbeddedServices;
+using tavrel::office::embedded::formulaReferences;
 using tavrel::office::embedded::XlsxWorkbook;
 
 namespace {
@@ -159,6 +164,196 @@ TEST(SavedWorkbooks, TotalsRecomputeOnOpeningAndTheSheetsExtentStaysTrue) {
     EXPECT_EQ(officefixtures::zipEntries(path).value("xl/workbook.xml"), marked);
 }
 
+// The columns a formula's text refers to, which decide whose saved results a save drops.
+TEST(FormulaColumns, ReferencesAreasWholeColumnsAndWhatCannotBePlaced) {
+    const struct {
+        const char* formula;
+        std::set<int> written;
+        bool touched;
+    } cases[] = {
+        {"SUM(N3:N6)", {14, 21}, true},
+        {"SUM(N3:N6)", {11, 21}, false},
+        {"SUM($N$3:$N$6)*2", {14}, true},
+        {"SUM(A5:Z5)", {14}, true}, // N lies inside the area
+        {"SUM(Z5:A5)", {14}, true},
+        {"SUM(A5:M5)+P5", {14, 21}, false},
+        {"SUM(N:N)", {14}, true},
+        {"SUM($M:$O)", {14}, true},
+        {"C5*D5", {14, 21}, false},
+        {"C5*D5", {4}, true},
+        {"IF(K3>0,\"N3\",'N'!A1)", {14}, false}, // a string and a sheet name are no references
+        {"Лист2!N5", {14}, true},                // another sheet's N: taken as ours, to be safe
+        {"SUM(Итого)", {14}, true},              // a defined name
+        {"SUM(Table1[Посчитано])", {14}, true},
+        {"INDIRECT(\"B\"&ROW())", {14}, true},
+        {"SUM(OFFSET(A1,0,1))", {14}, true},
+        {"SUM(3:5)", {14}, true}, // whole rows
+        {"TRUE", {14}, false},
+        {"1E5+XFD1", {14}, false},
+        {"XFD1", {16384}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(formulaReferences(c.formula).touches(c.written), c.touched);
+    }
+    // A shared formula's other cells: relative columns move with the cell, "$" columns stay.
+    const std::set<int> n{14};
+    EXPECT_TRUE(formulaReferences("M3*2").shifted(1).touches(n));
+    EXPECT_FALSE(formulaReferences("$M3*2").shifted(1).touches(n));
+    EXPECT_FALSE(formulaReferences("SUM(M3:M6)").shifted(2).touches(n));
+    EXPECT_TRUE(formulaReferences("SUM(L3:$N6)").shifted(1).touches(n));
+}
+
+// A save keeps every formula's saved result but those over the written columns and, in turn,
+// over theirs; the open workbook keeps them all.
+TEST(SavedWorkbooks, OnlyFormulasOverWrittenColumnsLoseTheirSavedResults) {
+    const QString path = invoicefixtures::formulas();
+    auto resultOf = [](const QByteArray& sheet, const char* ref) {
+        const QRegularExpression cell(QStringLiteral("<c r=\"%1\"[^>]*>(.*?)</c>").arg(QLatin1String(ref)));
+        const QString inner = cell.match(QString::fromUtf8(sheet)).captured(1);
+        const QRegularExpression v(QStringLiteral("<v>([^<]*)</v>"));
+        const auto m = v.match(inner);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("(none)");
+    };
+    {
+        XlsxWorkbook book(path);
+        auto& sheet = book.sheet(1);
+        sheet.setNumber(1, 21, 1); // U1
+        sheet.setNumber(3, 14, 1); // N3
+        book.save();
+        for (const auto& [row, column, shown] : {std::tuple{3, 11, "6"},
+                                                 {3, 8, "4601234567890"},
+                                                 {5, 11, "8"},
+                                                 {5, 14, "1"},
+                                                 {5, 16, "2"},
+                                                 {2, 17, "3"},
+                                                 {5, 5, "3"}})
+            EXPECT_EQ(sheet.text(row, column), QString::fromUtf8(shown)) << row << "," << column;
+    }
+    const QByteArray sheet = officefixtures::zipEntries(path).value("xl/worksheets/sheet1.xml");
+    const struct {
+        const char* ref;
+        const char* result;
+    } cases[] = {
+        {"K3", "6"},      {"H3", "4601234567890"}, {"K4", "2"}, {"K5", "8"},
+        {"E5", "3"},      {"N5", "(none)"}, // SUM(N3:N4) over the written column
+        {"P5", "(none)"},                   // N5*2 over that total
+        {"Q2", "(none)"},                   // P5+1, above the formula it refers to
+        {"N3", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resultOf(sheet, c.ref), QString::fromLatin1(c.result))
+            << c.ref << ": " << sheet.toStdString();
+    XlsxWorkbook again(path);
+    EXPECT_EQ(again.sheet(1).text(3, 11), QStringLiteral("6"));
+    EXPECT_EQ(again.sheet(1).text(5, 11), QStringLiteral("8"));
+}
+
+// Shared formulas keep their text in the first cell only: the other cells refer to the columns
+// moved by their distance from it ("$" columns stay).
+TEST(SavedWorkbooks, SharedFormulasLoseTheirResultsByTheirMovedReferences) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.xlsx"));
+    officefixtures::runPython(QStringLiteral(R"py(
+import re, sys, zipfile, openpyxl
+path = sys.argv[1]
+wb = openpyxl.Workbook(); ws = wb.active
+ws["L3"], ws["M3"], ws["N3"] = 1, 2, 3
+ws["P3"], ws["Q3"], ws["P4"], ws["Q4"] = "=L3*2", "=M3*2", "=$M3*2", "=$M3*2"
+wb.save(path)
+with zipfile.ZipFile(path) as z:
+    items = [(i, z.read(i.filename)) for i in z.infolist()]
+cells = {
+    b"P3": b'<f t="shared" ref="P3:Q3" si="0">L3*2</f><v>2</v>', b"Q3": b'<f t="shared" si="0"/><v>4</v>',
+    b"P4": b'<f t="shared" ref="P4:Q4" si="1">$M3*2</f><v>4</v>', b"Q4": b'<f t="shared" si="1"/><v>4</v>',
+}
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for info, data in items:
+        if info.filename == "xl/worksheets/sheet1.xml":
+            for ref, inner in cells.items():
+                data, n = re.subn(rb'(<c r="' + ref + rb'"[^>]*>)<f>[^<]*</f><v\s*/?>(?:</v>)?', lambda m: m.group(1) + inner, data)
+                assert n == 1, data
+        z.writestr(info, data)
+)py"),
+                              {path});
+    {
+        XlsxWorkbook book(path);
+        ASSERT_EQ(book.sheet(1).text(3, 17), QStringLiteral("4"));
+        book.sheet(1).setNumber(3, 13, 5); // M3
+        book.save();
+        EXPECT_EQ(book.sheet(1).text(3, 17), QStringLiteral("4")); // in memory every result stays
+    }
+    const QByteArray sheet = officefixtures::zipEntries(path).value("xl/worksheets/sheet1.xml");
+    auto hasResult = [&](const char* ref) {
+        return QRegularExpression(
+                   QStringLiteral("<c r=\"%1\"[^>]*>(?:(?!</c>).)*<v>").arg(QLatin1String(ref)))
+            .match(QString::fromUtf8(sheet))
+            .hasMatch();
+    };
+    EXPECT_TRUE(hasResult("P3")) << sheet.toStdString();  // L3*2
+    EXPECT_FALSE(hasResult("Q3")) << sheet.toStdString(); // M3*2
+    EXPECT_FALSE(hasResult("P4"));                        // $M3*2
+    EXPECT_FALSE(hasResult("Q4"));                        // $M3*2 as well
+}
+
+// A workbook's name as long as the system allows (240 bytes of Cyrillic and ".xlsx") saves.
+TEST(SavedWorkbooks, TheLongestNameSaves) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(120, QChar(0x0416)) + QStringLiteral(".xlsx"));
+    XlsxWorkbook book(officefixtures::file(QStringLiteral("write.xlsx")));
+    book.sheet(1).setNumber(3, 14, 5);
+    EXPECT_EQ(messageOf([&] { book.saveAs(path); }), QString());
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(XlsxWorkbook(path).sheet(1).valueText(3, 14), QStringLiteral("5"));
+}
+
+// A sheet declared in ISO-8859-1 reads in it, and keeps it through a save; an encoding the
+// reader does not know is refused by name rather than read as UTF-8.
+TEST(DeclaredEncodings, Latin1SheetsReadInItAndOthersAreRefused) {
+    QTemporaryDir dir;
+    auto make = [&](const QString& name, const char* encoding) {
+        const QString path = dir.filePath(name);
+        officefixtures::runPython(QStringLiteral(R"py(
+import sys, zipfile, openpyxl
+path, encoding = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook(); ws = wb.active; ws["A1"] = "Grüße, café"; ws["B2"] = 5
+wb.save(path)
+with zipfile.ZipFile(path) as z:
+    items = [(i, z.read(i.filename)) for i in z.infolist()]
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for info, data in items:
+        if info.filename == "xl/worksheets/sheet1.xml":
+            text = data.decode("utf-8").replace("&#252;", "ü").replace("&#223;", "ß").replace("&#233;", "é")
+            assert "ü" in text, text
+            data = ('<?xml version="1.0" encoding="%s"?>' % encoding).encode() + text.encode("latin-1")
+        z.writestr(info, data)
+)py"),
+                                  {path, QString::fromLatin1(encoding)});
+        return path;
+    };
+    const QString latin = make(QStringLiteral("latin.xlsx"), "ISO-8859-1");
+    {
+        XlsxWorkbook book(latin);
+        EXPECT_EQ(book.sheet(1).text(1, 1), QStringLiteral("Grüße, café"));
+        book.sheet(1).setNumber(2, 2, 6);
+        book.save();
+    }
+    XlsxWorkbook saved(latin);
+    EXPECT_EQ(saved.sheet(1).text(1, 1), QStringLiteral("Grüße, café"));
+    EXPECT_EQ(saved.sheet(1).text(2, 2), QStringLiteral("6"));
+    EXPECT_EQ(officefixtures::readBackWithOpenpyxl(latin)
+                  .value(QStringLiteral("Sheet"))
+                  .toObject()
+                  .value(QStringLiteral("A1"))
+                  .toString(),
+              QStringLiteral("Grüße, café"));
+
+    const QString cp = make(QStringLiteral("cp.xlsx"), "windows-1252");
+    const QString message = messageOf([&] { XlsxWorkbook(cp).sheet(1).text(1, 1); });
+    EXPECT_TRUE(message.contains(QStringLiteral("кодировка «windows-1252» не поддерживается")))
+        << message.toStdString();
+}
+
 TEST(SavedWorkbooks, ACellOfAMergedAreaIsRefusedNamingIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("merged.xlsx"));
@@ -178,6 +373,12 @@ wb.save(sys.argv[1])
     EXPECT_TRUE(messageOf([&] { sheet.setValue(1, 2, "1"); }).contains(QStringLiteral("Ячейка B1 ")));
     EXPECT_TRUE(messageOf([&] { sheet.setValue(5, 14, "1"); }).contains(QStringLiteral("N4:N5")));
     EXPECT_TRUE(book.saved());
+    // The counting's probe into a covered cell writes nothing and refuses nothing.
+    EXPECT_EQ(messageOf([&] { sheet.setProbe(2, 6, 1); }), QString());
+    EXPECT_EQ(sheet.valueText(2, 6), QString());
+    EXPECT_TRUE(book.saved());
+    EXPECT_EQ(messageOf([&] { sheet.setProbe(1, 1, 7); }), QString());
+    EXPECT_EQ(sheet.valueText(1, 1), QStringLiteral("7")); // the area's own cell takes it
     // The area's own cell and the cells around it take writes.
     for (const auto& [row, column] : {std::pair{1, 1}, {1, 7}, {3, 1}, {4, 13}, {1, 21}})
         EXPECT_EQ(messageOf([&] { sheet.setNumber(row, column, 1); }), QString()) << row << "," << column;

@@ -190,11 +190,78 @@ TEST(AtomicWrite, ReplacesTheFileKeepingItsPermissionsAndFollowsALink) {
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
+    // The file's group stays (a share kept by its group), where the system lets the writer
+    // give it (root may; a user who is not in the group may not, and the write goes on).
+    const gid_t group = getegid() == 100 ? 101 : 100;
+    if (chown(QFile::encodeName(path).constData(), uid_t(-1), group) == 0) {
+        platform::writeFileAtomically(path, "newer");
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+
     ASSERT_TRUE(QFile::link(path, dir.path("link.db")));
     platform::writeFileAtomically(dir.path("link.db"), "through the link");
     EXPECT_TRUE(QFileInfo(dir.path("link.db")).isSymLink());
     EXPECT_EQ(TestDir::read(path), QByteArray("through the link"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
+}
+
+// A chain of links is followed to its end: every link stays a link and the last file named takes
+// the write, made where a last link names nothing yet; a loop of links is refused.
+TEST(AtomicWrite, FollowsAChainOfLinksToItsEnd) {
+    TestDir dir;
+    const QString month = dir.path("2026-12.db");
+    ASSERT_TRUE(TestDir::write(month, kOldBytes));
+    ASSERT_TRUE(QFile::link(QStringLiteral("2026-12.db"), dir.path("current.db"))); // relative
+    ASSERT_TRUE(QFile::link(dir.path("current.db"), dir.path("link.db")));
+    platform::writeFileAtomically(dir.path("link.db"), "through two links");
+    EXPECT_TRUE(QFileInfo(dir.path("link.db")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.path("current.db")).isSymLink());
+    EXPECT_EQ(TestDir::read(month), QByteArray("through two links"));
+
+    ASSERT_TRUE(QFile::link(QStringLiteral("next.db"), dir.path("dangling.db")));
+    ASSERT_TRUE(QFile::link(dir.path("dangling.db"), dir.path("to-dangling.db")));
+    platform::writeFileAtomically(dir.path("to-dangling.db"), "made at the end");
+    EXPECT_TRUE(QFileInfo(dir.path("dangling.db")).isSymLink());
+    EXPECT_EQ(TestDir::read(dir.path("next.db")), QByteArray("made at the end"));
+
+    ASSERT_TRUE(QFile::link(dir.path("b.db"), dir.path("a.db")));
+    ASSERT_TRUE(QFile::link(dir.path("a.db"), dir.path("b.db")));
+    try {
+        platform::writeFileAtomically(dir.path("a.db"), "x");
+        ADD_FAILURE() << "a loop of links was written";
+    } catch (const platform::FileWriteError& e) {
+        EXPECT_EQ(e.reason(), QStringLiteral("Слишком много символических ссылок"));
+    }
+    EXPECT_TRUE(QFileInfo(dir.path("a.db")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.path("b.db")).isSymLink());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({QStringLiteral("*~tavrel*")}, QDir::Files | QDir::Hidden | QDir::System),
+        QStringList());
+}
+
+// A name as long as the system allows (120 Cyrillic letters are 240 bytes of the 255) is written
+// by every writer: the temporary files' names take only the start of it.
+TEST(AtomicWrite, EveryWriterWritesTheLongestNames) {
+    TestDir dir;
+    const QString name = QString(120, QChar(0x0416)); // Ж
+    ASSERT_EQ(QFile::encodeName(name).size(), 240);
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        const QString path = dir.path(name);
+        EXPECT_EQ(w.write(path, 10), QString());
+        // The designer adds its extension.
+        const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        ASSERT_EQ(written.size(), 1) << written.join(u' ').toStdString();
+        EXPECT_TRUE(written[0].startsWith(name) && !written[0].contains(QStringLiteral("~tavrel")));
+        QFile::remove(dir.path(written[0]));
+    }
+    // A cut never splits a letter.
+    EXPECT_TRUE(platform::temporaryFilePrefix(dir.path(name), 1)
+                    .startsWith(dir.path(QString(20, QChar(0x0416)) + u'.')));
+    EXPECT_TRUE(platform::temporaryFilePrefix(dir.path(u'a' + name), 1)
+                    .startsWith(dir.path(u'a' + QString(19, QChar(0x0416)) + u'.')));
 }
 
 TEST(AtomicWrite, NamesTheSystemsReasonInRussian) {

@@ -73,22 +73,68 @@ TEST(StaleTemporaryFiles, AKilledWritesFileIsRemovedAtTheNextStartButNotWhileIts
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ::close(ready[0]);
 
+    // The table, the write's lock file and the half-written file.
     const QStringList during = filesIn(dir.path());
-    ASSERT_EQ(during.size(), 2) << during.join(u' ').toStdString();
-    const QString temporary =
-        during.contains(QStringLiteral("table.db")) ? during.filter(QStringLiteral("~"))[0] : QString();
-    EXPECT_TRUE(dir.path(temporary).startsWith(platform::temporaryFilePrefix(target, child)))
-        << temporary.toStdString();
+    ASSERT_EQ(during.size(), 3) << during.join(u' ').toStdString();
+    ASSERT_TRUE(during.contains(QStringLiteral("table.db")));
+    for (const QString& temporary : during.filter(QStringLiteral("~")))
+        EXPECT_TRUE(dir.path(temporary).startsWith(platform::temporaryFilePrefix(target, child)))
+            << temporary.toStdString();
     EXPECT_EQ(platform::removeStaleTemporaryFiles(dir.path()), 0); // its writer still runs
-    EXPECT_EQ(filesIn(dir.path()).size(), 2);
+    // Even taken for old (a clock far ahead): the writer holds its lock.
+    EXPECT_EQ(platform::removeStaleTemporaryFiles(dir.path(), -1), 0);
+    EXPECT_EQ(filesIn(dir.path()).size(), 3);
 
     ::kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(TestDir::read(target), kOldBytes);
-    EXPECT_EQ(platform::removeStaleTemporaryFiles(dir.path()), 1);
+    EXPECT_EQ(platform::removeStaleTemporaryFiles(dir.path()), 2);
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("table.db")});
+}
+
+// Another desk's write in progress, however its name and age look (a cloned desk with the same
+// machine name, a file server's clock ahead): its lock file is locked, and neither it nor the
+// files of the same write are removed. Once the lock is gone they are.
+TEST(StaleTemporaryFiles, AWriteHoldingItsLockIsNeverRemoved) {
+    TestDir dir;
+    const QString key = platform::temporaryFilePrefix(dir.path("table.db"), deadPid()) + "l0cked";
+    const QStringList files{key, key + ".new", key + ".new.zIpScR"};
+    for (const QString& f : files)
+        ASSERT_TRUE(makeFile(f, 3600));
+    const QString unlocked = platform::temporaryFilePrefix(dir.path("table.db"), deadPid()) + "fr33df";
+    ASSERT_TRUE(makeFile(unlocked + ".new"));
+
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(QFile::encodeName(key).constData(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        char c = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'l' : 'x';
+        if (::write(ready[1], &c, 1) != 1 || ::read(done[0], &c, 1) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'l');
+    EXPECT_EQ(platform::removeStaleTemporaryFiles(dir.path()), 1); // only the unlocked leftover
+    for (const QString& f : files)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unlocked + ".new"));
+
+    ASSERT_EQ(::write(done[1], "q", 1), 1);
+    waitpid(child, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+    EXPECT_EQ(platform::removeStaleTemporaryFiles(dir.path()), 3);
+    EXPECT_EQ(filesIn(dir.path()), QStringList());
 }
 
 TEST(StaleTemporaryFiles, OnlyOurOwnWhoseWriterIsGoneOrThatAreOldAreRemoved) {

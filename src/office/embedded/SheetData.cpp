@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <set>
 
 namespace tavrel::office::embedded {
 namespace {
@@ -105,6 +106,28 @@ constexpr int kMaxRowElements = 16 * kMaxColumns;
 // Rows are parsed in batches of about this many bytes of XML.
 constexpr qsizetype kBatchBytes = qsizetype(1) << 20;
 
+// The encoding the part's XML declaration names ("" when it names none).
+QByteArray declaredEncoding(QByteArray head) {
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    if (!head.startsWith("<?xml"))
+        return {};
+    const qsizetype end = head.indexOf("?>");
+    const QByteArray declaration = head.left(end < 0 ? head.size() : end);
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return {};
+    qsizetype i = at + 8;
+    while (i < declaration.size() &&
+           (declaration[i] == ' ' || declaration[i] == '=' || declaration[i] == '\t'))
+        ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return {};
+    const char quote = declaration[i];
+    const qsizetype close = declaration.indexOf(quote, i + 1);
+    return close < 0 ? QByteArray() : declaration.mid(i + 1, close - i - 1);
+}
+
 } // namespace
 
 // Splits the inflated part into batches of whole children of sheetData (and, after it, of
@@ -121,13 +144,14 @@ class SheetReader {
         if (state_ == State::Done)
             return;
         if (state_ == State::Start) {
-            // UTF-16 parts are rare: read whole and parsed as one document.
-            const QByteArray head = buffer_ + QByteArray(data, qMin<qsizetype>(size, 4));
+            // UTF-16 parts are rare: read whole and parsed as one document. So are parts in
+            // ISO-8859-1, which the parser of a whole document reads by their declaration.
+            const QByteArray head = buffer_ + QByteArray(data, qMin<qsizetype>(size, 512));
             if (head.size() >= 2 && (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") ||
                                      (head.size() >= 2 && (head[0] == 0 || head[1] == 0))))
                 state_ = State::Whole;
             else
-                state_ = State::Head;
+                state_ = readsWhole(declaredEncoding(head)) ? State::Whole : State::Head;
         }
         buffer_.append(data, size);
         if (state_ == State::Whole)
@@ -137,6 +161,19 @@ class SheetReader {
         // A tag left incomplete is scanned again only once the bytes after it have doubled.
         if (buffer_.size() >= rescanAt_)
             scan(false);
+    }
+
+    // Whether a part in this encoding is to be read whole; throws for an encoding the parser
+    // does not know, which it would take for UTF-8.
+    bool readsWhole(const QByteArray& declared) const {
+        const QByteArray encoding = declared.toLower();
+        if (encoding.isEmpty() || encoding == "utf-8" || encoding == "utf8" || encoding == "us-ascii")
+            return false;
+        if (encoding == "iso-8859-1" || encoding == "latin1" || encoding.startsWith("utf-16"))
+            return true;
+        throw messages::badXml(
+            path_, part_,
+            QStringLiteral("кодировка «%1» не поддерживается").arg(QString::fromLatin1(declared)), 0);
     }
 
     void finish() {
@@ -486,35 +523,20 @@ void SheetData::setText(int row, int column, const QString& text) {
     pending_.push_back({row, column, false, 0, text});
 }
 
-void SheetData::dropFormulaResults() {
-    for (auto& [number, cells] : rows_) {
-        (void)number;
-        for (CellEntry& e : cells) {
-            if (!e.formula || e.uncalculated)
-                continue;
-            e.kind = CellKind::Empty;
-            e.uncalculated = true;
-            e.number = 0;
-            e.text.clear();
-            e.sharedString = -1;
-        }
-    }
-    dropResults_ = true;
-}
-
 QByteArray SheetData::serialize() const {
     if (!dom_)
         dom_ = std::make_unique<SheetDom>(readPart_(), path_, partName_);
+    std::set<int> written;
     for (const Write& w : pending_) {
+        written.insert(w.column);
         if (w.number)
             dom_->setNumber(w.row, w.column, w.value);
         else
             dom_->setText(w.row, w.column, w.text);
     }
     pending_.clear();
-    if (dropResults_)
-        dom_->dropFormulaResults();
-    dropResults_ = false;
+    if (!written.empty())
+        dom_->dropFormulaResults(written);
     return dom_->serialize();
 }
 

@@ -52,12 +52,9 @@ class SheetData {
     // the cell.
     void setNumber(int row, int column, double value);
     void setText(int row, int column, const QString& text);
-    // Drops the saved results of the sheet's formulas, which a change may have made stale: a
-    // reader that keeps saved results (LibreOffice with its default settings) then computes them.
-    // The cells read as formulas without results from now on, and the next serialize leaves the
-    // results out of the part.
-    void dropFormulaResults();
-    // The part with every write made so far.
+    // The part with every write made so far. The formulas over the columns written since the
+    // last time lose their saved results in the part (they would be stale there); the cells
+    // read here keep them.
     QByteArray serialize() const;
 
   private:
@@ -86,7 +83,6 @@ class SheetData {
     QString path_;
     QString partName_;
     mutable std::vector<Write> pending_;
-    mutable bool dropResults_ = false; // the next serialize drops the formulas' results
     mutable std::unique_ptr<SheetDom> dom_;
 };
 

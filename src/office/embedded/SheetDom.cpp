@@ -1,11 +1,13 @@
 #include "office/embedded/SheetDom.h"
 #include "office/embedded/CellAddress.h"
+#include "office/embedded/FormulaReferences.h"
 #include "office/embedded/Messages.h"
 #include "office/embedded/OoxmlText.h"
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 namespace tavrel::office::embedded {
 namespace {
@@ -217,14 +219,65 @@ void SheetDom::setText(int row, int column, const QString& text) {
     tNode.text().set(encodeXstring(text).toUtf8().constData());
 }
 
-void SheetDom::dropFormulaResults() {
-    for (auto& [number, row] : rows_) {
-        (void)number;
-        for (CellNode& e : row.cells) {
+void SheetDom::dropFormulaResults(const std::set<int>& writtenColumns) {
+    struct Formula {
+        int column;
+        pugi::xml_node node;
+        FormulaReferences references;
+    };
+    // Shared formulas keep their text in the group's first cell only.
+    struct Shared {
+        int column;
+        FormulaReferences references;
+    };
+    std::unordered_map<std::string, Shared> shared;
+    auto formulaOf = [](const pugi::xml_node& c) {
+        for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling())
+            if (isElement(child, "f"))
+                return child;
+        return pugi::xml_node();
+    };
+    for (int number : rowOrder_) {
+        for (const CellNode& e : rows_.at(number).cells) {
+            const pugi::xml_node f = formulaOf(e.node);
+            if (f && std::strcmp(f.attribute("t").value(), "shared") == 0 && *f.child_value())
+                shared.try_emplace(f.attribute("si").value(),
+                                   Shared{e.column, formulaReferences(f.child_value())});
+        }
+    }
+    std::vector<Formula> formulas;
+    for (int number : rowOrder_) {
+        for (const CellNode& e : rows_.at(number).cells) {
             if (!holdsFormulaResult(e.node))
                 continue;
-            removeChildren(e.node, "v");
-            e.node.remove_attribute("t");
+            const pugi::xml_node f = formulaOf(e.node);
+            FormulaReferences references;
+            if (std::strcmp(f.attribute("t").value(), "shared") == 0 && !*f.child_value()) {
+                const auto first = shared.find(f.attribute("si").value());
+                if (first != shared.end())
+                    references = first->second.references.shifted(e.column - first->second.column);
+                else
+                    references.anyColumn = true;
+            } else {
+                references = formulaReferences(f.child_value());
+            }
+            formulas.push_back({e.column, e.node, std::move(references)});
+        }
+    }
+    // A formula over a written column changes, and so does every formula over its column.
+    std::set<int> changed = writtenColumns;
+    std::vector<bool> dropped(formulas.size(), false);
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            if (dropped[i])
+                continue;
+            if (!formulas[i].references.touches(changed))
+                continue;
+            dropped[i] = true;
+            removeChildren(formulas[i].node, "v");
+            formulas[i].node.remove_attribute("t");
+            more = changed.insert(formulas[i].column).second || more;
         }
     }
 }

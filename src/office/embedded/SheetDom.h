@@ -1,6 +1,7 @@
 #pragma once
 #include "office/embedded/XmlPart.h"
 #include <QString>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -18,8 +19,10 @@ class SheetDom {
     // order where needed and keeping its style. An empty text empties the cell.
     void setNumber(int row, int column, double value);
     void setText(int row, int column, const QString& text);
-    // Removes the saved results of the sheet's formulas, so that whoever opens it computes them.
-    void dropFormulaResults();
+    // Removes the saved results of the formulas over the written columns, and of the formulas
+    // over theirs, so that whoever opens the file computes them (LibreOffice shows a saved
+    // result as it is). Every other formula keeps its result.
+    void dropFormulaResults(const std::set<int>& writtenColumns);
     QByteArray serialize() const;
 
   private:

@@ -147,6 +147,13 @@ void XlsxSheet::setNumber(int row, int column, double number) {
     afterWrite(row, column, oldText);
 }
 
+void XlsxSheet::setProbe(int row, int column, double number) {
+    checkCell(row, column);
+    if (!data_->mergedAreaCovering(row, column).isEmpty())
+        return;
+    setNumber(row, column, number);
+}
+
 void XlsxSheet::afterWrite(int row, int column, const QString& oldText) {
     changed_ = true;
     codeIndexes_.erase(column);
@@ -168,12 +175,6 @@ void XlsxSheet::afterWrite(int row, int column, const QString& oldText) {
         }
     }
     book_.noteChange(position_, row, column);
-}
-
-void XlsxSheet::dropFormulaResults() {
-    data_->dropFormulaResults();
-    indexes_.clear();
-    codeIndexes_.clear();
 }
 
 XlsxSheet::ColumnIndex& XlsxSheet::columnIndex(int column) {

@@ -23,6 +23,7 @@ class XlsxSheet : public office::Worksheet {
     QString valueText(int row, int column) const override;
     void setValue(int row, int column, const QString& text) override;
     void setNumber(int row, int column, double number) override;
+    void setProbe(int row, int column, double number) override;
     std::optional<FoundCell> findInColumn(int column, const QString& what) override;
     QString codeText(int row, int column) const override;
     std::optional<FoundCell> findCodeInColumn(int column, const QString& what) override;
@@ -31,8 +32,6 @@ class XlsxSheet : public office::Worksheet {
     int lastColumn() const { return data_->lastColumn(); }
     bool changed() const { return changed_; }
     void markUnchanged() { changed_ = false; }
-    // Before a save of a changed sheet: its formulas are to be computed again by whoever opens it.
-    void dropFormulaResults();
     const SheetData& data() const { return *data_; }
     QString displayText(const CellEntry& cell) const;
     QString codeText(const CellEntry& cell) const;

@@ -212,10 +212,10 @@ void XlsxWorkbook::writeTo(const QString& path) {
     std::vector<ZipArchive::Entry> entries;
     // Totals over the counted cells are computed again when the workbook is opened: Excel by the
     // workbook's mark, LibreOffice (which keeps saved results of files it wrote itself) because
-    // the changed sheets' formulas carry no saved results.
+    // the formulas over the written columns are saved without results. The desk computes no
+    // formulas: in memory every formula keeps the result it was read with.
     for (const SheetInfo& s : sheets_) {
         if (s.loaded && s.loaded->changed()) {
-            s.loaded->dropFormulaResults();
             entries.push_back({package_->zip().findPart(s.part), s.loaded->data().serialize()});
         }
     }

@@ -13,6 +13,11 @@ void parseXml(XmlPart& part, const QByteArray& bytes, const QString& path, const
                                static_cast<long long>(result.offset));
     if (!part.doc.document_element())
         throw messages::badXml(path, partName, QStringLiteral("нет корневого элемента"), 0);
+    // The text is held, and written back, in UTF-8 whatever the part was read in.
+    for (pugi::xml_node node = part.doc.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_declaration)
+            if (pugi::xml_attribute encoding = node.attribute("encoding"))
+                encoding.set_value("UTF-8");
 }
 
 pugi::xml_node childElement(const pugi::xml_node& parent, const char* local) {
