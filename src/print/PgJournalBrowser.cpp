@@ -1,28 +1,10 @@
 #include "print/PgJournalBrowser.h"
 #include "platform/AppError.h"
+#include "print/PgResult.h"
 #include <libpq-fe.h>
 #include <utility>
 
 namespace tavrel::print {
-
-// A query's result, cleared on every path.
-class PgJournalBrowser::Result {
-  public:
-    explicit Result(PGresult* r) : r_(r) {}
-    Result(Result&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
-    Result& operator=(Result&&) = delete;
-    ~Result() { PQclear(r_); }
-    ExecStatusType status() const { return PQresultStatus(r_); }
-    int rows() const { return PQntuples(r_); }
-    QString text(int row, int col) const {
-        return QString::fromUtf8(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
-    }
-    qint64 number(int row, int col) const { return QByteArray(PQgetvalue(r_, row, col)).toLongLong(); }
-    int changed() const { return QByteArray(PQcmdTuples(r_)).toInt(); }
-
-  private:
-    PGresult* r_;
-};
 
 namespace {
 

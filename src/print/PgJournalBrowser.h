@@ -6,6 +6,8 @@ struct pg_result;
 
 namespace tavrel::print {
 
+class PgResult;
+
 // The tab's view of the shared PostgreSQL journal: every desk's prints, over a connection of its
 // own. On first use it adds what reading needs: indexes by print time and by code prefix and the
 // table of claims released by hand.
@@ -26,7 +28,7 @@ class PgJournalBrowser : public JournalBrowser {
     void releaseByHand(qint64 claim) override;
 
   private:
-    class Result;
+    using Result = PgResult;
     void connect();
     void prepareSchema();
     bool usable(); // connected, and the journal has its tables

@@ -7,6 +7,8 @@ struct pg_conn;
 
 namespace tavrel::print {
 
+class PgResult;
+
 // The print journal that several desks share: one database on a PostgreSQL server. Each code has
 // one row under a unique key; a claim locks that row, so two desks that claim the same code at
 // the same moment are put one after the other and the second sees the first's print. The
@@ -41,7 +43,7 @@ class PgPrintJournal : public PrintJournal {
     QString holderOf(const QString& code) override;
 
   private:
-    class Result;
+    using Result = PgResult;
     // `advise`: a failure's message tells the operator to scan again (not where a label may
     // already have come out).
     void connect(bool advise = true);

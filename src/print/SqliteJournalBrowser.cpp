@@ -2,6 +2,7 @@
 #include "platform/AppError.h"
 #include <QDir>
 #include <QFileInfo>
+#include "print/SqliteCalls.h"
 #include <sqlite3.h>
 #include <utility>
 
@@ -9,20 +10,9 @@ namespace tavrel::print {
 
 namespace {
 
-struct Statement {
-    sqlite3_stmt* s = nullptr;
-    ~Statement() { sqlite3_finalize(s); }
-};
-
-void bindText(sqlite3_stmt* s, int i, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(s, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
-QString columnText(sqlite3_stmt* s, int col) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
-                             sqlite3_column_bytes(s, col));
-}
+using sqlitecalls::bindText;
+using sqlitecalls::columnText;
+using sqlitecalls::Statement;
 
 // The journal writes local times as ISO text with milliseconds: such texts sort as the times do.
 QString stamp(const QDateTime& t) {

@@ -2,6 +2,7 @@
 #include "platform/AppError.h"
 #include <QDir>
 #include <QUuid>
+#include "print/SqliteCalls.h"
 #include <sqlite3.h>
 #include <utility>
 
@@ -9,21 +10,9 @@ namespace tavrel::print {
 
 namespace {
 
-// Statements are finalised on every path.
-struct Statement {
-    sqlite3_stmt* s = nullptr;
-    ~Statement() { sqlite3_finalize(s); }
-};
-
-void bindText(sqlite3_stmt* s, int i, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(s, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
-QString columnText(sqlite3_stmt* s, int col) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
-                             sqlite3_column_bytes(s, col));
-}
+using sqlitecalls::bindText;
+using sqlitecalls::columnText;
+using sqlitecalls::Statement;
 
 // Schema versions: 1 recorded finished prints only; 2 adds the claim's state, the copies and
 // the run of the program that made it.
