@@ -24,7 +24,8 @@ class OfficePrompts : public tavrel::office::embedded::ui::WindowPrompts {
         return SaveAnswer::Cancel;
     }
     QString chooseSaveAsPath(const QString& currentPath) override {
-        return dialogs_.saveFile(QStringLiteral("Excel (*.xlsx);;Все (*)"), QFileInfo(currentPath).absolutePath());
+        return dialogs_.saveFile(QStringLiteral("Excel (*.xlsx);;Все (*)"),
+                                 QFileInfo(currentPath).absolutePath());
     }
     void showError(const QString& text) override { dialogs_.error(tavrel::platform::errorBoxText(text)); }
 

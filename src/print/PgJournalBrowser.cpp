@@ -11,9 +11,9 @@ namespace {
 // A claim without an outcome that the operator may settle: one its own desk found left by an
 // earlier run ('unknown'), or one whose desk's connection to the server is gone (the desk died and
 // has not started again). Nothing but an operator decides about either.
-const QString kWithoutOutcome = QStringLiteral(
-    "(%1.state = 'unknown' OR (%1.state = 'claimed' AND NOT EXISTS"
-    " (SELECT 1 FROM pg_stat_activity a WHERE a.pid = %1.backend_pid)))");
+const QString kWithoutOutcome =
+    QStringLiteral("(%1.state = 'unknown' OR (%1.state = 'claimed' AND NOT EXISTS"
+                   " (SELECT 1 FROM pg_stat_activity a WHERE a.pid = %1.backend_pid)))");
 
 // Any number, not the journal's own: the lock that lets one desk at a time add the tab's tables.
 constexpr const char* kSchemaLock = "742016";
@@ -308,8 +308,8 @@ std::vector<OpenClaim> PgJournalBrowser::openClaims() {
     if (!usable())
         return {};
     Result r = exec("SELECT id, code, (extract(epoch FROM printed_at) * 1000000)::bigint, desk, copies"
-                    " FROM tavrel_prints WHERE " + kWithoutOutcome.arg(QStringLiteral("tavrel_prints")).toUtf8() +
-                        " ORDER BY id",
+                    " FROM tavrel_prints WHERE " +
+                        kWithoutOutcome.arg(QStringLiteral("tavrel_prints")).toUtf8() + " ORDER BY id",
                     {}, QStringLiteral("журнал не читается"));
     std::vector<OpenClaim> out;
     for (int i = 0; i < r.rows(); ++i)
@@ -334,12 +334,13 @@ void PgJournalBrowser::releaseByHand(qint64 claim) {
         fail(QStringLiteral("код не освобождён"), QStringLiteral("журнал пуст"));
     const QString what = QStringLiteral("код не освобождён");
     // One statement: the claim goes and its record comes, or neither.
-    Result r = exec("WITH gone AS (DELETE FROM tavrel_prints WHERE id = $1::bigint AND " +
-                        kWithoutOutcome.arg(QStringLiteral("tavrel_prints")).toUtf8() +
-                        " RETURNING code, label, row_no, copies, printed_at, desk)"
-                    " INSERT INTO tavrel_released(code, label, row_no, copies, printed_at, desk, released_by)"
-                    " SELECT code, label, row_no, copies, printed_at, desk, $2::text FROM gone",
-                    {QByteArray::number(claim), desk_.toUtf8()}, what);
+    Result r =
+        exec("WITH gone AS (DELETE FROM tavrel_prints WHERE id = $1::bigint AND " +
+                 kWithoutOutcome.arg(QStringLiteral("tavrel_prints")).toUtf8() +
+                 " RETURNING code, label, row_no, copies, printed_at, desk)"
+                 " INSERT INTO tavrel_released(code, label, row_no, copies, printed_at, desk, released_by)"
+                 " SELECT code, label, row_no, copies, printed_at, desk, $2::text FROM gone",
+             {QByteArray::number(claim), desk_.toUtf8()}, what);
     if (r.changed() != 1)
         fail(what, QStringLiteral("нет записи о коде без исхода %1").arg(claim));
 }

@@ -148,7 +148,7 @@ class PrintStation::LabelRun : public report::PrintListener {
         log::OperationLog* log = st_.s_.log;
         platform::Dialogs* dialogs = st_.s_.dialogs;
         return [log, dialogs, what, carriesCode = kind_ != LabelKind::Sticker](const QString& why,
-                                                                                bool waiting) {
+                                                                               bool waiting) {
             log->write(QStringLiteral("Этикетка %1 не вышла: %2").arg(what, why));
             const QString counted = carriesCode ? QStringLiteral("Код учтён как напечатанный. ") : QString();
             // A job that waits in the stopped printer's queue comes out when the printer goes on

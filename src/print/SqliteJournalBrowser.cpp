@@ -1,8 +1,8 @@
 #include "print/SqliteJournalBrowser.h"
 #include "platform/AppError.h"
+#include "print/SqliteCalls.h"
 #include <QDir>
 #include <QFileInfo>
-#include "print/SqliteCalls.h"
 #include <sqlite3.h>
 #include <utility>
 

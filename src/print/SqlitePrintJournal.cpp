@@ -1,8 +1,8 @@
 #include "print/SqlitePrintJournal.h"
 #include "platform/AppError.h"
+#include "print/SqliteCalls.h"
 #include <QDir>
 #include <QUuid>
-#include "print/SqliteCalls.h"
 #include <sqlite3.h>
 #include <utility>
 

@@ -1,9 +1,9 @@
 #include "WindowFixture.h"
 #include "journal/ui/JournalTab.h"
-#include <QApplication>
 #include "table/WorkingTable.h"
 #include "table/ui/TableGrid.h"
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>

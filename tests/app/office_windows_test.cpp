@@ -106,7 +106,8 @@ TEST(OfficeWindows, TheInvoiceIsShownCountedLiveAndSavedFromItsWindow) {
     // The totals row's formulas have no saved results; showing them is not a desk's read.
     window->grab();
     d.w.flushLog();
-    EXPECT_FALSE(d.w.Mmo_log->toPlainText().contains(QStringLiteral("формулу"))) << d.w.Mmo_log->toPlainText().toStdString();
+    EXPECT_FALSE(d.w.Mmo_log->toPlainText().contains(QStringLiteral("формулу")))
+        << d.w.Mmo_log->toPlainText().toStdString();
 
     QAction* save = window->findChild<QAction*>(QStringLiteral("save"));
     ASSERT_NE(save, nullptr);
@@ -135,8 +136,9 @@ TEST(OfficeWindows, OpenAllFilesShowsEveryDocumentAndTheCloseCommandAsksNothingO
     QStringList shown;
     for (InstanceWindowBase* b : d.windows())
         shown << b->windowTitle();
-    EXPECT_EQ(shown, QStringList({e.stickers + QStringLiteral(" — Word"), e.report + QStringLiteral(" — Excel"),
-                                  e.files.front() + QStringLiteral(" — Excel")}));
+    EXPECT_EQ(shown,
+              QStringList({e.stickers + QStringLiteral(" — Word"), e.report + QStringLiteral(" — Excel"),
+                           e.files.front() + QStringLiteral(" — Excel")}));
     EXPECT_NE(qobject_cast<DocumentWindow*>(d.windows().front()), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d.w; }, 2000));
 
@@ -181,7 +183,8 @@ TEST(OfficeWindows, AWorkbookWhoseWindowWasClosedIsNoLongerTheInstances) {
     d.dialogs.clear();
     d.dialogs.saveChoices = {SaveChoice::Discard};
     d.w.Excel1->trigger();
-    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("error")).isEmpty()) << d.dialogs.texts("error").join('\n').toStdString();
+    EXPECT_TRUE(d.dialogs.texts(QStringLiteral("error")).isEmpty())
+        << d.dialogs.texts("error").join('\n').toStdString();
     EXPECT_EQ(d.dialogs.texts(QStringLiteral("saveChanges")), QStringList{question(d.invoice)});
     EXPECT_EQ(d.w.fls1->count(), 0);
     EXPECT_EQ(d.windowOf(d.invoice), nullptr);
@@ -292,7 +295,7 @@ TEST(OfficeWindows, ClosingTheProgramAsksForEveryChangedDocumentAndASavedOneAsks
     const QString second = invoicefixtures::scratchInvoice();
     d.scan(kBarcode);
     d.dialogs.saveChoices = {SaveChoice::Save};
-    d.openInvoice(second); // the first is saved and closed
+    d.openInvoice(second);    // the first is saved and closed
     d.openInvoice(d.invoice); // the second holds no change: no question, it stays open
     EXPECT_EQ(d.dialogs.texts(QStringLiteral("saveChanges")).size(), 1);
     EXPECT_EQ(d.windows().size(), 2);

@@ -182,7 +182,8 @@ class JournalTabs : public ::testing::TestWithParam<Kind> {
     void SetUp() override {
         if (GetParam() == Kind::Pg) {
             if (PgServer::binDir().isEmpty())
-                FAIL() << "PostgreSQL server binaries are not installed (scripts/setup.sh installs postgresql)";
+                FAIL()
+                    << "PostgreSQL server binaries are not installed (scripts/setup.sh installs postgresql)";
             ASSERT_TRUE(server && server->running()) << (server ? server->error() : QString()).toStdString();
         }
         place = std::make_unique<JournalPlace>(GetParam());

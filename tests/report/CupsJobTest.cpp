@@ -84,7 +84,8 @@ TEST(CupsJobs, AJobThePrinterFailsIsToldWithThePrintersReason) {
     }
     ASSERT_EQ(listener.lost->size(), 1);
     const QString why = listener.lost->first();
-    EXPECT_TRUE(why.startsWith(QStringLiteral("принтер «tavrel-fail» прервал задание "))) << why.toStdString();
+    EXPECT_TRUE(why.startsWith(QStringLiteral("принтер «tavrel-fail» прервал задание ")))
+        << why.toStdString();
     EXPECT_TRUE(why.contains(QStringLiteral("out of paper"))) << why.toStdString();
     EXPECT_EQ(r.backend->jobWatch().following(), 0);
 }

@@ -6,13 +6,13 @@
 #include "platform/AppError.h"
 #include "print/PrintStation.h"
 #include "print/SqlitePrintJournal.h"
-#include "table/WorkingTable.h"
 #include "table/TableFile.h"
+#include "table/WorkingTable.h"
 #include <csignal>
-#include <random>
-#include <set>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -536,7 +536,8 @@ TEST(StationIndex, FindsTheRowThePlainSearchFindsThroughEveryKindOfChange) {
             break;
         }
         case 4: // a code printed elsewhere
-            s.station->journal().recordPrint(code(1 + pick(160)), QStringLiteral("КИЗ"), 0, QDateTime::currentDateTime());
+            s.station->journal().recordPrint(code(1 + pick(160)), QStringLiteral("КИЗ"), 0,
+                                             QDateTime::currentDateTime());
             break;
         case 5: { // a scan holds its row
             const QString b = barcodes[pick(3)];

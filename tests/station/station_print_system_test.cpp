@@ -19,8 +19,8 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QThread>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tavrel::print;
 using namespace tavrel::table;

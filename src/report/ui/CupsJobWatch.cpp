@@ -97,8 +97,8 @@ void CupsJobWatch::poll() {
         const bool gone = s.state == IPP_JSTATE_CANCELED || s.state == IPP_JSTATE_ABORTED;
         // A stopped job, or one held up by a stopped printer, is still in the queue: it comes out
         // when the printer goes on again.
-        const bool waiting = !gone && s.state != IPP_JSTATE_COMPLETED &&
-                             (s.state == IPP_JSTATE_STOPPED || s.printerStopped);
+        const bool waiting =
+            !gone && s.state != IPP_JSTATE_COMPLETED && (s.state == IPP_JSTATE_STOPPED || s.printerStopped);
         const auto why = [&](const QString& what) {
             return QStringLiteral("принтер «%1» %2 задание %3%4")
                 .arg(it->queue, what)
@@ -106,9 +106,10 @@ void CupsJobWatch::poll() {
                 .arg(s.message.isEmpty() ? QString() : QStringLiteral(": ") + s.message);
         };
         if (gone)
-            toTell.push_back({it->lost, why(s.state == IPP_JSTATE_CANCELED ? QStringLiteral("отменил")
-                                                                           : QStringLiteral("прервал")),
-                              false});
+            toTell.push_back(
+                {it->lost,
+                 why(s.state == IPP_JSTATE_CANCELED ? QStringLiteral("отменил") : QStringLiteral("прервал")),
+                 false});
         else if (waiting && !it->toldWaiting) {
             it->toldWaiting = true;
             toTell.push_back({it->lost, why(QStringLiteral("остановил")), true});

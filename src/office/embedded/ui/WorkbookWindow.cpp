@@ -6,9 +6,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QTabWidget>
-#include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
 
