@@ -15,4 +15,13 @@ std::unique_ptr<JournalBrowser> browseJournal(PrintJournal& journal, const QStri
     throw platform::AppError(QStringLiteral("Журнал печати %1 не просматривается").arg(journal.where()));
 }
 
+std::optional<BrowseEntry> ownEntry(std::vector<BrowseEntry> entries) {
+    for (BrowseEntry& e : entries)
+        if (e.state != EntryState::Released)
+            return std::move(e);
+    if (!entries.empty())
+        return std::move(entries.front());
+    return std::nullopt;
+}
+
 } // namespace tavrel::print

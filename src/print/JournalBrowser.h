@@ -81,6 +81,9 @@ class JournalBrowser {
     virtual void releaseByHand(qint64 claim) = 0;
 };
 
+// The code's own entry among its entries (a code's first print, or else its latest release).
+std::optional<BrowseEntry> ownEntry(std::vector<BrowseEntry> entries);
+
 // A browser of the journal the station uses; `localDesk` names the desk in a journal of one desk.
 std::unique_ptr<JournalBrowser> browseJournal(PrintJournal& journal, const QString& localDesk);
 

@@ -295,13 +295,7 @@ QStringList PgJournalBrowser::codesStartingWith(const QString& prefix, int limit
 std::optional<BrowseEntry> PgJournalBrowser::entryOf(const QString& code) {
     if (!usable())
         return std::nullopt;
-    std::vector<BrowseEntry> found = entries({}, std::nullopt, 2, code);
-    for (BrowseEntry& e : found)
-        if (e.state != EntryState::Released)
-            return std::move(e);
-    if (!found.empty())
-        return std::move(found.front());
-    return std::nullopt;
+    return ownEntry(entries({}, std::nullopt, 2, code));
 }
 
 std::vector<OpenClaim> PgJournalBrowser::openClaims() {

@@ -267,14 +267,7 @@ QStringList SqliteJournalBrowser::codesStartingWith(const QString& prefix, int l
 std::optional<BrowseEntry> SqliteJournalBrowser::entryOf(const QString& code) {
     if (!open())
         return std::nullopt;
-    // The code's own entry: its first print, or else its latest release.
-    std::vector<BrowseEntry> found = entries({}, std::nullopt, 2, code);
-    for (BrowseEntry& e : found)
-        if (e.state != EntryState::Released)
-            return std::move(e);
-    if (!found.empty())
-        return std::move(found.front());
-    return std::nullopt;
+    return ownEntry(entries({}, std::nullopt, 2, code));
 }
 
 std::vector<OpenClaim> SqliteJournalBrowser::openClaims() {

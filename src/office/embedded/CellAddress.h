@@ -16,6 +16,11 @@ inline bool insideSheet(int row, int column) {
 bool parseCellReference(std::string_view ref, int& row, int& column);
 // 16 → "P", 27 → "AA".
 QByteArray columnLetters(int column);
+// The column of a row's next <c> element: the one its `r` names, else the one after `previous`.
+inline int nextCellColumn(std::string_view ref, int previous) {
+    int row = 0, column = 0;
+    return !ref.empty() && parseCellReference(ref, row, column) && column > 0 ? column : previous + 1;
+}
 QByteArray cellReference(int row, int column);
 
 } // namespace tavrel::office::embedded

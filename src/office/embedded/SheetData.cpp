@@ -386,12 +386,7 @@ class SheetReader {
                 continue;
             if (++cellCount_ > maxCells_)
                 throw messages::tooManyCells(path_, sheetName_, maxCells_);
-            const char* ref = c.attribute("r").value();
-            int r = 0, col = 0;
-            if (*ref && parseCellReference(ref, r, col) && col > 0)
-                column = col;
-            else
-                ++column;
+            column = nextCellColumn(c.attribute("r").value(), column);
             if (column > kMaxColumns)
                 break;
             lastColumn = std::max(lastColumn, column);

@@ -117,12 +117,7 @@ void SheetDom::readRow(const pugi::xml_node& rowNode, int rowNumber) {
     for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
         if (!isElement(c, "c"))
             continue;
-        const char* ref = c.attribute("r").value();
-        int r = 0, col = 0;
-        if (*ref && parseCellReference(ref, r, col) && col > 0)
-            column = col;
-        else
-            ++column;
+        column = nextCellColumn(c.attribute("r").value(), column);
         if (column > kMaxColumns)
             break;
         entry.cells.push_back({column, c});
