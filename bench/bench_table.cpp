@@ -1,6 +1,7 @@
 // Table file speed and model size for a realistic invoice of 100,000 marking codes.
 #include "BenchSupport.h"
 #include "platform/Codepage.h"
+#include "table/ColumnIndex.h"
 #include "table/TableFile.h"
 #include "table/WorkingTable.h"
 #include <QCoreApplication>
@@ -86,7 +87,8 @@ BENCHMARK(BM_LoadNaive)->Unit(benchmark::kMillisecond);
 
 // Peak memory of loading a table of a million rows, against the file's size: the load runs in
 // a fresh process of this program (`--load-table FILE`), which prints its own peak resident
-// size. `peak_per_file` includes the process's own start-up memory.
+// size. `peak_per_file` includes the process's own start-up memory and the barcode index that
+// every load builds.
 
 void BM_PeakMemoryOfAMillionRowTable(benchmark::State& state) {
     QTemporaryDir dir;
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--load-table") == 0) {
         WorkingTable t;
         tablefile::load(t, QString::fromLocal8Bit(argv[2]));
+        ColumnIndex byBarcode(t, Barcode); // built at every load, as the print search's index
+        byBarcode.prepare();
         std::printf("%lld\n", static_cast<long long>(bench::peakResidentKiB()));
         return t.rows() > 1 ? 0 : 1;
     }

@@ -170,7 +170,7 @@ bool JournalPanel::release(int row) {
     if (!s_.browser->entryOf(entry.code) || s_.browser->entryOf(entry.code)->state == EntryState::Released) {
         table::WorkingTable& t = *s_.table;
         for (int r = 1; r < t.rows(); ++r)
-            if (t.cell(table::KizCode, r) == entry.code && !t.cellUtf8(table::Printed, r).empty()) {
+            if (t.cell(table::KizCode, r) == entry.code && !t.isCellEmpty(table::Printed, r)) {
                 t.setCell(table::Printed, r, QString());
                 rows << QString::number(r);
             }

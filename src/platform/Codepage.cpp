@@ -1,6 +1,7 @@
 #include "platform/Codepage.h"
 #include <QStringDecoder>
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace tavrel::platform {
@@ -145,6 +146,29 @@ qsizetype encodeFromUtf8(char* out, std::string_view utf8, size_t& written, char
     }
     written = size_t(d - out);
     return replaced;
+}
+
+bool encodeExactlyFromUtf8(char* out, std::string_view utf8, size_t& written) {
+    if (encodeFromUtf8(out, utf8, written) != 0)
+        return false;
+    // The encoder reads lead bytes only; a malformed sequence could still map to a character.
+    const Tables& t = tables();
+    size_t at = 0;
+    for (size_t i = 0; i < written; ++i) {
+        const auto& u = t.toUtf8[static_cast<unsigned char>(out[i])];
+        const size_t len = size_t(u[0]);
+        if (at + len > utf8.size() || std::memcmp(u.data() + 1, utf8.data() + at, len) != 0)
+            return false;
+        at += len;
+    }
+    return at == utf8.size();
+}
+
+bool isAscii(std::string_view bytes) {
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 qsizetype appendEncodedFromUtf8(QByteArray& out, std::string_view utf8, char32_t* firstBad,

@@ -31,6 +31,11 @@ qsizetype appendEncodedFromUtf8(QByteArray& out, std::string_view utf8, char32_t
 // The same into a buffer of at least utf8.size() bytes; `written` receives the byte count.
 qsizetype encodeFromUtf8(char* out, std::string_view utf8, size_t& written, char32_t* firstBad = nullptr,
                          qsizetype* firstBadOffset = nullptr);
+// The code page bytes of `utf8` into a buffer of at least utf8.size() bytes, only when they
+// decode back to exactly `utf8`: false for a character the code page lacks or malformed UTF-8.
+bool encodeExactlyFromUtf8(char* out, std::string_view utf8, size_t& written);
+// Whether every byte is below 0x80: such bytes read the same in the code page and in UTF-8.
+bool isAscii(std::string_view bytes);
 
 } // namespace ansi
 

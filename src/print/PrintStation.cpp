@@ -224,7 +224,7 @@ void PrintStation::prepareSearch() {
 
 bool PrintStation::tableHasCodes() const {
     for (int r = 1; r < s_.table->rows(); ++r)
-        if (!s_.table->cellUtf8(table::KizCode, r).empty())
+        if (!s_.table->isCellEmpty(table::KizCode, r))
             return true;
     return false;
 }
@@ -234,7 +234,7 @@ int PrintStation::searchInTable(const QString& barcode) {
     const std::string_view want(wanted.constData(), size_t(wanted.size()));
     table::WorkingTable& t = *s_.table;
     const auto takes = [&](int r) {
-        if (!t.cellUtf8(table::Printed, r).empty() || takenRows_.count(r))
+        if (!t.isCellEmpty(table::Printed, r) || takenRows_.count(r))
             return false;
         // A mark cleared by hand does not make a printed code printable again.
         const QString code = t.cell(table::KizCode, r);
@@ -249,7 +249,7 @@ int PrintStation::searchInTable(const QString& barcode) {
     int found = 0;
     if (want.empty()) { // the index holds no empty cells; the window never searches for one
         for (int r = 1; r < t.rows() && !found; ++r)
-            if (t.cellUtf8(table::Barcode, r).empty() && takes(r))
+            if (t.isCellEmpty(table::Barcode, r) && takes(r))
                 found = r;
     } else {
         // The rows of the barcode, from the top: the same row the walk from row 1 finds.
@@ -344,7 +344,7 @@ void PrintStation::labelCommand(LabelKind kind, EngineAction action, int row, Sc
         if (!sameCode || journal().printCount(ticket->code) != ticket->printsAtScan + ticket->ownPrints) {
             // Printed at another desk (this one would have marked the row): the scan takes the
             // barcode's next free row instead.
-            if (sameCode && t.cellUtf8(table::Printed, row).empty() && !ticket->ownPrints) {
+            if (sameCode && t.isCellEmpty(table::Printed, row) && !ticket->ownPrints) {
                 moveToNextRow(kind, *ticket, journal().holderOf(ticket->code));
                 return;
             }
@@ -390,7 +390,7 @@ void PrintStation::moveToNextRow(LabelKind kind, ScanTicket& ticket, const QStri
                             .arg(shortKiz(code), holder));
     // The row is printed elsewhere: marked so that no search here offers it again.
     if (const std::optional<QDateTime> first = journal().firstPrint(code);
-        first && s_.table->cellUtf8(table::Printed, ticket.row).empty())
+        first && s_.table->isCellEmpty(table::Printed, ticket.row))
         s_.table->setCell(table::Printed, ticket.row, first->toString(kStamp));
     const int next = searchInTable(ticket.barcode);
     if (next == 0) {
@@ -414,7 +414,7 @@ void PrintStation::labelPrinted(LabelKind kind, int row, ScanTicket* ticket) {
     const LabelVariables& vars = *s_.variables;
     table::WorkingTable& t = *s_.table;
     // The row is marked as soon as the label is out: this run never offers the code again.
-    if (kind != LabelKind::Sticker && t.cellUtf8(table::Printed, row).empty())
+    if (kind != LabelKind::Sticker && t.isCellEmpty(table::Printed, row))
         t.setCell(table::Printed, row, QDateTime::currentDateTime().toString(kStamp));
     switch (kind) {
     case LabelKind::Kiz:
@@ -453,7 +453,7 @@ void PrintStation::markPrintedFromJournal() {
         return;
     table::WorkingTable& t = *s_.table;
     for (int r = 1; r < t.rows(); ++r) {
-        if (!t.cellUtf8(table::Printed, r).empty())
+        if (!t.isCellEmpty(table::Printed, r))
             continue;
         const auto it = printed.constFind(t.cell(table::KizCode, r));
         if (it != printed.constEnd() && !it.key().isEmpty())

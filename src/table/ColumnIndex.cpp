@@ -27,8 +27,9 @@ ColumnIndex::~ColumnIndex() {
 
 void ColumnIndex::rebuild() {
     rows_.clear();
+    std::string scratch;
     for (int r = 1; r < table_.rows(); ++r) {
-        const std::string_view text = table_.cellUtf8(column_, r);
+        const std::string_view text = table_.cellUtf8(column_, r, scratch);
         if (text.empty())
             continue;
         auto it = rows_.find(text);

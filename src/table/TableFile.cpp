@@ -6,6 +6,7 @@
 #include "table/WorkingTable.h"
 #include <QDir>
 #include <QFile>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -34,30 +35,36 @@ bool holdsSeparatorByte(std::string_view text) {
 EncodeResult encode(const WorkingTable& table) {
     EncodeResult r;
     const int rows = table.rows(), cols = table.columns();
-    // UTF-8 never takes fewer bytes than the code page, so the UTF-8 size bounds the file.
+    // A code page cell is its file bytes, and UTF-8 never takes fewer: the kept sizes bound the file.
     size_t bound = 0;
     for (int row = 0; row < rows; ++row)
         for (int c = 0; c < cols; ++c)
-            bound += table.cellUtf8(c, row).size() + 1;
+            bound += table.stored(c, row).bytes.size() + 1;
     r.bytes.resize(qsizetype(bound));
     char* out = r.bytes.data();
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < cols; ++c) {
-            const std::string_view text = table.cellUtf8(c, row);
-            if (r.badRow < 0 && holdsSeparatorByte(text)) {
+            const WorkingTable::Stored text = table.stored(c, row);
+            if (r.badRow < 0 && holdsSeparatorByte(text.bytes)) {
                 r.badRow = row;
                 r.badColumn = c;
             }
-            char32_t bad = 0;
-            size_t written = 0;
-            const qsizetype n = platform::ansi::encodeFromUtf8(out, text, written, &bad);
-            out += written;
-            if (n > 0 && r.replaced == 0) {
-                r.replacedRow = row;
-                r.replacedColumn = c;
-                r.replacedChar = bad;
+            if (text.codepage) {
+                if (!text.bytes.empty())
+                    std::memcpy(out, text.bytes.data(), text.bytes.size());
+                out += text.bytes.size();
+            } else {
+                char32_t bad = 0;
+                size_t written = 0;
+                const qsizetype n = platform::ansi::encodeFromUtf8(out, text.bytes, written, &bad);
+                out += written;
+                if (n > 0 && r.replaced == 0) {
+                    r.replacedRow = row;
+                    r.replacedColumn = c;
+                    r.replacedChar = bad;
+                }
+                r.replaced += n;
             }
-            r.replaced += n;
             *out++ = c + 1 < cols ? kCellSeparator : kRowTerminator;
         }
     }
@@ -68,8 +75,8 @@ EncodeResult encode(const WorkingTable& table) {
 bool save(const WorkingTable& table, const QString& path, platform::Dialogs& dialogs) {
     const EncodeResult r = encode(table);
     if (r.badRow >= 0) {
-        const std::string_view text = table.cellUtf8(r.badColumn, r.badRow);
-        const char32_t bad = text.find('\0') != std::string_view::npos ? 0 : 1;
+        const std::string text = table.cellUtf8(r.badColumn, r.badRow);
+        const char32_t bad = text.find('\0') != std::string::npos ? 0 : 1;
         throw platform::AppError(
             QStringLiteral("Таблица не записана: ячейка в строке %1, колонке %2 содержит символ %3, "
                            "который файл таблицы хранить не может. Исправьте ячейку и запишите снова")
@@ -94,7 +101,8 @@ bool save(const WorkingTable& table, const QString& path, platform::Dialogs& dia
 
 namespace {
 
-// Reads a table file's bytes over the table a piece at a time, in file order.
+// Reads a table file's bytes over the table a piece at a time, in file order. The table keeps
+// the cells in the file's code page, so they are copied, not converted.
 class Decoder {
   public:
     explicit Decoder(WorkingTable& table) : table_(table) { table_.beginBulkChange(); }
@@ -105,14 +113,14 @@ class Decoder {
             const char* stop = p;
             while (stop < end && *stop != kCellSeparator && *stop != kRowTerminator)
                 ++stop;
-            platform::ansi::appendDecodedUtf8(cell_, p, size_t(stop - p));
+            text_.append(p, size_t(stop - p));
             if (stop == end)
                 return; // the cell goes on in the next piece
-            cells_.push_back(std::move(cell_));
-            cell_ = std::string();
+            ends_.push_back(text_.size());
             if (*stop == kRowTerminator) {
                 storeRow();
-                cells_.clear();
+                text_.clear();
+                ends_.clear();
                 ++row_;
                 if (table_.rows() < row_ + 1)
                     table_.setRows(row_ + 1);
@@ -123,7 +131,7 @@ class Decoder {
 
     // Bytes after the last separator or terminator are dropped.
     void finish() {
-        if (!cells_.empty())
+        if (!ends_.empty())
             storeRow(); // a row cut short: its separated cells still land, as they always have
         table_.setRows(table_.rows() - 1);
         table_.endBulkChange();
@@ -133,13 +141,20 @@ class Decoder {
     void storeRow() {
         if (table_.rows() < row_ + 1)
             table_.setRows(row_ + 1);
-        table_.raiseColumns(int(cells_.size()));
-        table_.replaceRowPrefix(row_, cells_);
+        table_.raiseColumns(int(ends_.size()));
+        cells_.clear();
+        size_t begin = 0;
+        for (const size_t end : ends_) {
+            cells_.emplace_back(text_.data() + begin, end - begin);
+            begin = end;
+        }
+        table_.replaceRowPrefixCodepage(row_, cells_);
     }
 
     WorkingTable& table_;
-    std::vector<std::string> cells_;
-    std::string cell_;
+    std::string text_;         // the row's cells so far, one after another
+    std::vector<size_t> ends_; // where each of its ended cells ends in text_
+    std::vector<std::string_view> cells_;
     int row_ = 0; // the file row being read, from 0
 };
 

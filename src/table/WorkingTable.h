@@ -11,8 +11,10 @@
 namespace tavrel::table {
 
 // The working table: text cells addressed by column and row, both from 0. Row 0 is the header
-// row, the rows below it are data rows. Each row keeps its cells as one UTF-8 text with cell
-// end offsets in one allocation, so a table of a million rows stays close to its file's size.
+// row, the rows below it are data rows. Each row keeps its cells as one text with cell end
+// offsets in one allocation, so a table of a million rows stays close to its file's size. The
+// text is in the table file's code page (one byte a Cyrillic letter) whenever every cell of the
+// row converts to it and back unchanged, else in UTF-8; readers always get UTF-8 or QString.
 //
 // As a Qt model it shows the data rows; the header row is the model's horizontal header, which
 // is how the grid keeps it fixed at the top, unselectable and not editable.
@@ -30,16 +32,27 @@ class WorkingTable : public QAbstractTableModel {
 
     // A cell outside the table reads as empty; writing it has no effect.
     QString cell(int column, int row) const;
-    std::string_view cellUtf8(int column, int row) const;
+    bool isCellEmpty(int column, int row) const { return stored(column, row).bytes.empty(); }
+    std::string cellUtf8(int column, int row) const;
+    // The cell's UTF-8 without a copy where the row keeps it so; else decoded into `scratch`.
+    // The view lives until the row or `scratch` changes.
+    std::string_view cellUtf8(int column, int row, std::string& scratch) const;
+    // The cell's bytes as the row keeps them, for the table file: in the code page or in UTF-8.
+    struct Stored {
+        std::string_view bytes;
+        bool codepage = false;
+    };
+    Stored stored(int column, int row) const;
     void setCell(int column, int row, const QString& text);
     void setCellUtf8(int column, int row, std::string_view text);
 
     // Empties the table to its starting shape: 11 columns, header row and one data row.
     void reset();
 
-    // Replaces the first cells.size() cells of an existing row; the row's further cells stay.
+    // Replaces the first cells.size() cells of an existing row with code page texts (a table
+    // file's bytes); the row's further cells stay.
     // For bulk loads: emits nothing, wrap the load in beginBulkChange()/endBulkChange().
-    void replaceRowPrefix(int row, const std::vector<std::string>& cells);
+    void replaceRowPrefixCodepage(int row, const std::vector<std::string_view>& cells);
     void beginBulkChange();
     void endBulkChange();
 
@@ -60,19 +73,26 @@ class WorkingTable : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   private:
-    // A row's cells in one allocation: the cell count (with a flag for 32-bit offsets), the end
-    // offset of each cell in 16 bits while the row's text is shorter than 64 KiB, else in 32,
-    // then the cells' UTF-8 texts one after another. An empty row allocates nothing.
+    // A row's cells in one allocation: the cell count (with flags for 32-bit offsets and for
+    // code page text), the end offset of each cell in 16 bits while the row's text is shorter
+    // than 64 KiB, else in 32, then the cells' texts one after another. An empty row allocates
+    // nothing.
     class Row {
       public:
         int count() const;
-        std::string_view cell(int c) const;
-        void set(int c, std::string_view value);
-        // A row of these cells, in order.
-        static Row of(const std::vector<std::string_view>& cells);
+        bool codepage() const;
+        // The cell's bytes as kept: code page or UTF-8, as codepage() says.
+        std::string_view stored(int c) const;
+        void appendUtf8(int c, std::string& out) const;
+        void set(int c, std::string_view utf8);
+        // A row of these UTF-8 cells, in order: kept in the code page when all convert exactly.
+        static Row ofUtf8(const std::vector<std::string_view>& cells);
+        // A row of these code page cells, in order.
+        static Row ofCodepage(const std::vector<std::string_view>& cells);
         size_t heapBytes() const;
 
       private:
+        static Row build(const std::vector<std::string_view>& cells, size_t total, bool codepage);
         bool wide() const;
         uint32_t end(int c) const;
         const char* text() const;

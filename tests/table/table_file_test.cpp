@@ -2,6 +2,7 @@
 #include "FileSizeLimit.h"
 #include "TestDir.h"
 #include "platform/AppError.h"
+#include "platform/Codepage.h"
 #include "table/TableFile.h"
 #include "table/WorkingTable.h"
 #include <QFileInfo>
@@ -104,6 +105,39 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{
             "Cp1251Decoded", 2, QByteArray("\xCA\xC8\xC7\x01", 4), 1, 11, {{0, 0, QStringLiteral("КИЗ")}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte a cell can hold comes back from a load and a save as it was, in rows kept in the code
+// page and in a row turned to UTF-8 by a character the code page lacks.
+TEST(TableFile, EveryCellByteSurvivesLoadAndSave) {
+    QByteArray all;
+    for (int b = 2; b < 256; ++b)
+        all += char(b);
+    QByteArray file;
+    for (int r = 0; r < 3; ++r)
+        file +=
+            all + '\0' + QByteArray("\xCA\xC8\xC7 ") + QByteArray::number(r) + QByteArray(9, '\0') + '\x01';
+    TestDir dir;
+    ASSERT_TRUE(TestDir::write(dir.path("table.db"), file));
+    WorkingTable table;
+    tablefile::load(table, dir.path("table.db"));
+    ASSERT_EQ(table.rows(), 3);
+    EXPECT_EQ(table.cell(0, 1), ansi::decode(all));
+    EXPECT_EQ(table.cell(1, 2), QStringLiteral("КИЗ 2"));
+    FakeDialogs dialogs;
+    ASSERT_TRUE(tablefile::save(table, dir.path("table.db"), dialogs));
+    EXPECT_EQ(TestDir::read(dir.path("table.db")), file);
+
+    table.setCell(5, 1, QStringLiteral("✓"));
+    ASSERT_FALSE(table.stored(0, 1).codepage);
+    EXPECT_EQ(table.cell(0, 1), ansi::decode(all));
+    dialogs.answers = {true};
+    ASSERT_TRUE(tablefile::save(table, dir.path("table.db"), dialogs));
+    QByteArray expected = file;
+    const qsizetype row1 = file.indexOf('\x01') + 1;
+    const qsizetype cell5 = row1 + all.size() + 1 + 5 + 4; // past cells 0 and 1 and 3 empty cells
+    expected.insert(cell5, '?');
+    EXPECT_EQ(TestDir::read(dir.path("table.db")), expected);
+}
 
 TEST(TableFile, LoadingTheSameFileTwiceGivesTheSameTable) {
     WorkingTable table;

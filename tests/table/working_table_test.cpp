@@ -69,6 +69,70 @@ TEST(WorkingTable, ARowGrowingPast64KiBAndBackKeepsEveryCell) {
     EXPECT_EQ(t.cell(2, 1), QStringLiteral("конец"));
     t.setCellUtf8(10, 1, t.cellUtf8(0, 1));
     EXPECT_EQ(t.cell(10, 1), QStringLiteral("начало"));
+    // An ASCII cell read without a copy points into the row it is written back to.
+    t.setCell(9, 1, QStringLiteral("ID42"));
+    std::string scratch;
+    for (const int to : {3, 9, 12}) {
+        t.setCellUtf8(to, 1, t.cellUtf8(9, 1, scratch));
+        EXPECT_EQ(t.cell(9, 1), QStringLiteral("ID42"));
+        EXPECT_EQ(t.cell(to, 1), to < t.columns() ? QStringLiteral("ID42") : QString());
+    }
+}
+
+// Rows keep their text in the table file's code page while every cell converts exactly, and in
+// UTF-8 otherwise; a cell reads back the same either way, through every reader, and its row's
+// other cells stay as they were when the row changes from one to the other.
+TEST(WorkingTable, EveryTextReadsBackWhateverTheRowKeepsItIn) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        bool inCodepage; // the row can stay one byte a letter
+    };
+    const std::vector<Case> cases = {
+        {"ascii",
+         "0104601234567890211abcDEF\x1d"
+         "9123",
+         true},
+        {"cyrillic", "Ботинки мужские\r\nЁё", true},
+        {"code page extras", "№ € … «» ‰ ™", true},
+        {"C1 control the code page keeps as a byte", "\xC2\x98", true},
+        {"outside the code page", "Größe ✓", false},
+        {"beyond the BMP", "КИЗ \xF0\x9F\x98\x80", false},
+        {"malformed UTF-8 mapping to a letter", "\xD0\x10", false},
+        {"cut sequence", "А\xD0", false},
+        {"empty", "", true},
+    };
+    const QString neighbour = QStringLiteral("Обувь кожаная\r\nразмер 42");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingTable t;
+        t.setCell(0, 1, neighbour);
+        t.setCell(10, 1, neighbour);
+        const size_t before = t.memoryUse();
+        t.setCellUtf8(5, 1, c.utf8);
+        EXPECT_EQ(t.cellUtf8(5, 1), c.utf8);
+        std::string scratch;
+        EXPECT_EQ(t.cellUtf8(5, 1, scratch), c.utf8);
+        EXPECT_EQ(t.cell(5, 1), QString::fromUtf8(c.utf8.data(), qsizetype(c.utf8.size())));
+        EXPECT_EQ(t.data(t.index(0, 5)).toString(), t.cell(5, 1));
+        EXPECT_EQ(t.isCellEmpty(5, 1), c.utf8.empty());
+        EXPECT_EQ(t.stored(5, 1).codepage, c.inCodepage);
+        EXPECT_EQ(t.stored(0, 1).codepage, c.inCodepage);
+        EXPECT_EQ(t.cell(0, 1), neighbour);
+        EXPECT_EQ(t.cell(10, 1), neighbour);
+        // The neighbours' letters take one byte each in the code page, two in UTF-8.
+        const size_t grown = t.memoryUse() - before;
+        if (c.inCodepage)
+            EXPECT_LE(grown, c.utf8.size());
+        else
+            EXPECT_EQ(grown, c.utf8.size() + 2 * size_t(neighbour.toUtf8().size() - neighbour.size()));
+        // The cell's text replaced again: the row goes back to the code page with its neighbours.
+        t.setCell(5, 1, QStringLiteral("Размер 42"));
+        EXPECT_TRUE(t.stored(0, 1).codepage);
+        EXPECT_EQ(t.cell(0, 1), neighbour);
+        EXPECT_EQ(t.cell(5, 1), QStringLiteral("Размер 42"));
+        EXPECT_EQ(t.cell(10, 1), neighbour);
+    }
 }
 
 TEST(WorkingTable, HeaderRowIsTheGridHeaderAndEditsReachTheTable) {
@@ -99,6 +163,23 @@ TEST(WorkingTable, GridShowsAHugeCellCutButKeepsItWhole) {
     const QString fits = QString(2048, u'я');
     t.setCell(5, 1, fits);
     EXPECT_EQ(t.data(t.index(0, 5)).toString(), fits);
+
+    // The same cuts where the row keeps its text in UTF-8 (a character the code page lacks).
+    t.setCell(0, 1, QStringLiteral("✓"));
+    ASSERT_FALSE(t.stored(7, 1).codepage);
+    EXPECT_EQ(t.data(t.index(0, 7)).toString(), shown);
+    EXPECT_EQ(t.data(t.index(0, 6)).toString(), QStringLiteral("a") + QString(2047, u'я') + u'…');
+    EXPECT_EQ(t.data(t.index(0, 5)).toString(), fits);
+    // ASCII past the limit by one byte, and three-byte letters.
+    t.setCell(0, 1, QString());
+    t.setCell(4, 1, QString(4097, u'x'));
+    EXPECT_EQ(t.data(t.index(0, 4)).toString(), QString(4096, u'x') + u'…');
+    t.setCell(4, 1, QString(4096, u'x'));
+    EXPECT_EQ(t.data(t.index(0, 4)).toString(), QString(4096, u'x'));
+    t.setCell(3, 1, QString(1366, u'№')); // 4,098 bytes of UTF-8
+    EXPECT_EQ(t.data(t.index(0, 3)).toString(), QString(1365, u'№') + u'…');
+    t.setCell(3, 1, QString(1365, u'№'));
+    EXPECT_EQ(t.data(t.index(0, 3)).toString(), QString(1365, u'№'));
 }
 
 TEST(TableGrid, SelectRowKeepsColumnAndStartsAtRowOne) {
