@@ -4,7 +4,9 @@
 #include "BenchSupport.h"
 #include "app/Unit_main.h"
 #include "platform/Fonts.h"
+#include "table/ColumnIndex.h"
 #include "table/TableFile.h"
+#include "table/ui/TableGrid.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
@@ -96,6 +98,62 @@ BENCHMARK(BM_SearchAgainstHashLookup)
     ->ArgName("rows")
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
+
+// Where a search's time goes, each part timed alone on the loaded window: the table's own search
+// (the barcode's rows from the index and the first one without a printed mark) against the same
+// hash lookup, then the window's parts, its log line and the row made current. The journal's
+// print count for the row found is bench_journal's BM_PrintCount.
+void BM_SearchParts(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    Desk d(tableDir(rows));
+    d.window->btn_read_kis_dbClick();
+    QCoreApplication::processEvents();
+    WorkingTable& table = d.window->table();
+    ColumnIndex byBarcode(table, Barcode);
+    byBarcode.prepare();
+    QHash<QString, int> hash;
+    for (int r = 1; r < table.rows(); ++r)
+        hash.insert(table.cell(Barcode, r), r);
+    constexpr int kRepeats = 1000;
+    double tableSearch = 0, lookup = 0, logLine = 0, current = 0;
+    const auto timed = [](double& sum, const auto& step) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kRepeats; ++i)
+            step();
+        sum += double(t.nsecsElapsed()) / 1e3 / kRepeats;
+    };
+    int found = 0;
+    for (auto _ : state) {
+        timed(tableSearch, [&] {
+            const QByteArray wanted = kBarcode.toUtf8();
+            found = 0;
+            for (const int r : byBarcode.rowsWith(std::string_view(wanted.constData(), size_t(wanted.size()))))
+                if (table.isCellEmpty(Printed, r)) {
+                    found = r;
+                    break;
+                }
+            benchmark::DoNotOptimize(found);
+        });
+        timed(lookup, [&] { benchmark::DoNotOptimize(hash.value(kBarcode)); });
+        timed(logLine, [&] {
+            d.window->Write_log(QStringLiteral("Нашли не распечатанный КИЗ в строке") + QString::number(found));
+        });
+        QCoreApplication::processEvents(); // the lines reach the box, outside the timing
+        timed(current, [&] { d.window->sg_kis->selectRow(found); });
+    }
+    if (found != rows) {
+        state.SkipWithError("the table search found another row");
+        return;
+    }
+    const auto avg = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgIterations); };
+    state.counters["table_search_us"] = avg(tableSearch);
+    state.counters["lookup_us"] = avg(lookup);
+    state.counters["table_search_over_lookup"] = tableSearch / lookup;
+    state.counters["log_line_us"] = avg(logLine);
+    state.counters["current_row_us"] = avg(current);
+}
+BENCHMARK(BM_SearchParts)->Arg(100000)->Arg(1000000)->ArgName("rows")->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // The table loaded as "Загрузить из БД" loads it, then two searches; the ratio is the first's
 // time over the second's.

@@ -6,16 +6,32 @@
 
 namespace tavrel::log {
 
-OperationLog::OperationLog(Sink sink, Clock clock)
-    : sink_(std::move(sink)), clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime)) {}
+OperationLog::OperationLog(Sink sink, Clock clock) : sink_(std::move(sink)), clock_(std::move(clock)) {}
+
+namespace {
+QString stampOf(const QDateTime& when) {
+    return when.toString(QStringLiteral("dd.MM.yy hh:mm:ss"));
+}
+} // namespace
 
 QString OperationLog::line(const QString& message, const QDateTime& when) {
-    return message + u' ' + when.toString(QStringLiteral("dd.MM.yy hh:mm:ss"));
+    return message + u' ' + stampOf(when);
 }
 
 void OperationLog::write(const QString& message) {
-    if (sink_)
+    if (!sink_)
+        return;
+    if (clock_) {
         sink_(line(message, clock_()));
+        return;
+    }
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+    if (stamp_.isNull() || second != stampSecond_) {
+        stamp_ = stampOf(QDateTime::fromMSecsSinceEpoch(msecs));
+        stampSecond_ = second;
+    }
+    sink_(message + u' ' + stamp_);
 }
 
 QByteArray OperationLog::fileBytes(const QString& logText) {

@@ -27,7 +27,11 @@ class OperationLog {
 
   private:
     Sink sink_;
-    Clock clock_;
+    Clock clock_; // empty: the system clock
+    // With the system clock the stamp is formatted once a second: the local time of an instant
+    // costs microseconds, the instant itself nanoseconds.
+    qint64 stampSecond_ = 0;
+    QString stamp_;
 };
 
 } // namespace tavrel::log

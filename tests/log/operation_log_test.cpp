@@ -1,7 +1,10 @@
 #include "TestDir.h"
 #include "log/OperationLog.h"
 #include "platform/AppError.h"
+#include <QElapsedTimer>
+#include <QSet>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace tavrel::platform;
@@ -27,6 +30,28 @@ TEST(OperationLog, LineCarriesTheStampAndReachesTheSink) {
     EXPECT_EQ(lines, QStringList({QStringLiteral("Загрузили список КИЗ 21.09.23 14:05:07"),
                                   QStringLiteral("Строка №0 21.09.23 09:00:00"),
                                   QStringLiteral(" 21.09.23 09:00:00")}));
+}
+
+// With the system clock every line reads the second it was written in, also across the turn of
+// a second (the stamp is formatted once a second).
+TEST(OperationLog, SystemClockLinesReadTheirOwnSecond) {
+    QStringList lines;
+    OperationLog log([&](const QString& l) { lines << l; });
+    const auto stamp = [] { return OperationLog::line(QString(), QDateTime::currentDateTime()).mid(1); };
+    QSet<QString> seconds;
+    QElapsedTimer timer;
+    timer.start();
+    while (seconds.size() < 3 && timer.elapsed() < 5000) {
+        const QString before = stamp();
+        log.write(QStringLiteral("x"));
+        const QString after = stamp();
+        ASSERT_TRUE(lines.last() == QStringLiteral("x ") + before || lines.last() == QStringLiteral("x ") + after)
+            << lines.last().toStdString() << " written between " << before.toStdString() << " and "
+            << after.toStdString();
+        seconds << after;
+        QThread::usleep(500);
+    }
+    EXPECT_GE(seconds.size(), 3);
 }
 
 TEST(OperationLog, SavedFileIsCodePageWithCrLfAfterEveryLine) {
