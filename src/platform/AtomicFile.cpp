@@ -387,8 +387,9 @@ int removeStaleTemporaryFiles(const QString& folder, int staleAfterSeconds) {
             ::close(fd);
             continue;
         }
-        std::sort(files.begin(), files.end(), [&](const QFileInfo& a, const QFileInfo& b) {
-            return (a.fileName() == key) < (b.fileName() == key); // the lock file last
+        const QString lockName = key; // clang 14 cannot capture a structured binding in a lambda
+        std::sort(files.begin(), files.end(), [&lockName](const QFileInfo& a, const QFileInfo& b) {
+            return (a.fileName() == lockName) < (b.fileName() == lockName); // the lock file last
         });
         for (const QFileInfo& entry : files) {
             const QRegularExpressionMatch m = ours.match(entry.fileName());
