@@ -1,5 +1,7 @@
 // Any file (or the XML of a sheet, its shared strings and styles) opens as a workbook or fails with an error:
-// every sheet's cells read, a search, and a written cell that survives saving and reopening.
+// every sheet's cells read, a search, and a written cell that survives saving and reopening. A
+// formula that may read the written cell loses its cached result on saving (the next program to
+// open the file computes it); every other cell keeps its value.
 #include "OfficeFuzzPackage.h"
 #include "office/OfficeError.h"
 #include "office/embedded/XlsxSheet.h"
@@ -55,12 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (book.sheetCount() < 1 || !book.isWorksheet(1))
             return 0;
         const QString before = book.sheet(1).valueText(1, 1);
+        const CellEntry* first = book.worksheet(1).data().cell(1, 1);
+        const bool formula = first && first->formula;
         book.sheet(1).setValue(3, 2, QStringLiteral("проба 42"));
         const QString copy = dir.filePath(QStringLiteral("saved.xlsx"));
         book.saveAs(copy);
         XlsxWorkbook again(copy, smallLimits());
+        const QString after = again.sheet(1).valueText(1, 1);
         if (again.sheet(1).valueText(3, 2) != QStringLiteral("проба 42") ||
-            again.sheet(1).valueText(1, 1) != before)
+            (after != before && !(formula && after.isEmpty())))
             __builtin_trap(); // a saved write reads back, and leaves other cells as they were
     } catch (const Error&) {
     }
