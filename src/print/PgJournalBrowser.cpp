@@ -90,20 +90,7 @@ void PgJournalBrowser::connect() {
         return;
     PQfinish(std::exchange(conn_, nullptr));
     textCodes_ = tableCodes_ = {QStringLiteral("\x01")}; // the temporary tables went with the connection
-    const QByteArray url = url_.toUtf8();
-    const char* const keys[] = {"connect_timeout", "dbname", nullptr};
-    const char* const values[] = {"5", url.constData(), nullptr};
-    pg_conn* c = PQconnectdbParams(keys, values, 1);
-    if (!c || PQstatus(c) != CONNECTION_OK) {
-        const QString reason = c ? QString::fromUtf8(PQerrorMessage(c)) : QStringLiteral("нет памяти");
-        PQfinish(c);
-        throw platform::AppError(QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3")
-                                     .arg(where_, desk_, reason.trimmed()));
-    }
-    PQsetClientEncoding(c, "UTF8");
-    PQsetNoticeProcessor(
-        c, [](void*, const char*) {}, nullptr);
-    conn_ = c;
+    conn_ = connectToJournal(url_, where_, desk_);
     ready_ = false;
     try {
         prepareSchema();

@@ -101,25 +101,7 @@ void PgPrintJournal::connect(bool advise) {
     // with it.
     PQfinish(std::exchange(conn_, nullptr));
     prepared_.clear();
-    // The station waits for the connection on the window's thread: a server out of reach is
-    // given up after a few seconds unless the connection string says otherwise (its values
-    // override the ones before it).
-    const QByteArray url = url_.toUtf8();
-    const char* const keys[] = {"connect_timeout", "dbname", nullptr};
-    const char* const values[] = {"5", url.constData(), nullptr};
-    pg_conn* c = PQconnectdbParams(keys, values, 1);
-    if (!c || PQstatus(c) != CONNECTION_OK) {
-        const QString reason = c ? QString::fromUtf8(PQerrorMessage(c)) : QStringLiteral("нет памяти");
-        PQfinish(c);
-        throw platform::AppError(
-            QStringLiteral("Нет связи с журналом печати %1 (стол %2): %3%4")
-                .arg(where_, desk_, reason.trimmed(), advise ? QStringLiteral(". ") + kAdvice : QString()));
-    }
-    PQsetClientEncoding(c, "UTF8");
-    // The server's notices ("already exists, skipping") are not the operator's business.
-    PQsetNoticeProcessor(
-        c, [](void*, const char*) {}, nullptr);
-    conn_ = c;
+    conn_ = connectToJournal(url_, where_, desk_, advise ? QStringLiteral(". ") + kAdvice : QString());
     try {
         createSchema();
         stampOpenClaims();
