@@ -1,5 +1,6 @@
 // The shared print journal on a local PostgreSQL server that the benchmark starts itself: one
 // claim's round trip, and two desks scanning one barcode on a 10,000-row table.
+#include "../tests/common/StationFakes.h"
 #include "../tests/journal_pg/PgServer.h"
 #include "BenchSupport.h"
 #include "log/OperationLog.h"
@@ -26,27 +27,6 @@ QString code(int n) {
                           "93xY")
         .arg(n, 7, 10, QLatin1Char('0'));
 }
-
-struct Printer : LabelEngine {
-    QStringList out;
-    LabelOutcome run(LabelKind, EngineAction, const LabelVariables& v,
-                     tavrel::report::PrintListener& l) override {
-        if (!l.beforePrint(1))
-            return LabelOutcome::Cancelled;
-        out << v.MyFullKiz;
-        l.printed();
-        return LabelOutcome::Printed;
-    }
-    void setPicture(const QImage&) override {}
-};
-
-struct NoView : StationView {
-    QStringList showStickerText(const QString& t) override { return {t}; }
-    QStringList showKizText(const QString& t) override { return {t}; }
-    QImage renderPicture(const QString&) override { return {}; }
-    void selectRow(int) override {}
-    void countPrinted(LabelKind) override {}
-};
 
 void BM_ClaimRoundTrip(benchmark::State& state) {
     PgPrintJournal j(server->newDatabase(), QStringLiteral("bench"));
@@ -87,7 +67,7 @@ void BM_TwoDesksOneBarcode(benchmark::State& state) {
                     table.setCell(Barcode, r, kBarcode);
                 }
                 LabelVariables vars;
-                Printer printer;
+                CodePrinter printer;
                 NoView view;
                 bench::NoDialogs dialogs;
                 tavrel::log::OperationLog log{[](const QString&) {}};
@@ -108,7 +88,7 @@ void BM_TwoDesksOneBarcode(benchmark::State& state) {
                 QFile f(dir + QStringLiteral("/desk%1").arg(d));
                 if (!f.open(QIODevice::WriteOnly))
                     _exit(2);
-                f.write(printer.out.join(u'\n').toUtf8());
+                f.write(printer.handedOver.join(u'\n').toUtf8());
                 f.close();
                 _exit(0);
             }

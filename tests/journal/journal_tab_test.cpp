@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "PgServer.h"
 #include "SampleDesk.h"
+#include "StationFakes.h"
 #include "TestDir.h"
 #include "journal/JournalPanel.h"
 #include "journal/ui/JournalTab.h"
@@ -72,27 +73,6 @@ struct ServerEnvironment : ::testing::Environment {
 };
 [[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
 
-struct PrinterEngine : LabelEngine {
-    QStringList handedOver;
-    LabelOutcome run(LabelKind, EngineAction action, const LabelVariables& values,
-                     report::PrintListener& listener) override {
-        if (action != EngineAction::Print || !listener.beforePrint(1))
-            return LabelOutcome::Cancelled;
-        handedOver << values.MyFullKiz;
-        listener.printed();
-        return LabelOutcome::Printed;
-    }
-    void setPicture(const QImage&) override {}
-};
-
-struct NoView : StationView {
-    QStringList showStickerText(const QString& t) override { return t.split(QStringLiteral("\r\n")); }
-    QStringList showKizText(const QString& t) override { return t.split(QStringLiteral("\r\n")); }
-    QImage renderPicture(const QString&) override { return QImage(4, 4, QImage::Format_RGB32); }
-    void selectRow(int) override {}
-    void countPrinted(LabelKind) override {}
-};
-
 enum class Kind { Sqlite, Pg };
 
 // Where the journal is: a file in a scratch folder, or a new database on the tests' server.
@@ -116,7 +96,7 @@ struct JournalPlace {
 struct Desk {
     WorkingTable table;
     LabelVariables vars;
-    PrinterEngine engine;
+    CodePrinter engine;
     NoView view;
     FakeDialogs dialogs;
     QStringList log;

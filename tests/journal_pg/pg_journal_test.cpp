@@ -2,6 +2,7 @@
 // desks that scan the same barcode at once, a released claim, the server going away and back.
 #include "FakeDialogs.h"
 #include "PgServer.h"
+#include "StationFakes.h"
 #include "TestDir.h"
 #include "log/OperationLog.h"
 #include "platform/AppError.h"
@@ -103,7 +104,7 @@ struct PrinterEngine : LabelEngine {
     QStringList handedOver; // the full KIZ text of every job the printer took
     int runs = 0;
     bool cancel = false;
-    std::function<void()> during; // runs inside the engine before the job goes, once
+    std::function<void()> during;     // runs inside the engine before the job goes, once
     std::function<void()> onHandOver; // runs as the printer takes a job, before the journal hears
     LabelOutcome run(LabelKind, EngineAction action, const LabelVariables& values,
                      tavrel::report::PrintListener& listener) override {
@@ -123,14 +124,6 @@ struct PrinterEngine : LabelEngine {
         return LabelOutcome::Printed;
     }
     void setPicture(const QImage&) override {}
-};
-
-struct NoView : StationView {
-    QStringList showStickerText(const QString& t) override { return t.split(QStringLiteral("\r\n")); }
-    QStringList showKizText(const QString& t) override { return t.split(QStringLiteral("\r\n")); }
-    QImage renderPicture(const QString&) override { return QImage(4, 4, QImage::Format_RGB32); }
-    void selectRow(int) override {}
-    void countPrinted(LabelKind) override {}
 };
 
 // A desk's journal through which a test acts between the station's look-up of a code and its
