@@ -7,18 +7,12 @@
 //
 // The desks are written once per run (Python, about a minute for all three sizes, and two more
 // for the 100,000 codes of the memory benchmark).
-#include "BenchSupport.h"
+#include "ImportBenchSupport.h"
 #include "import/ImportChain.h"
-#include "import/ImportView.h"
-#include "log/OperationLog.h"
-#include "office/embedded/Clipboard.h"
-#include "office/embedded/EmbeddedAutomation.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBox.h"
-#include "table/WorkingTable.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -33,27 +27,6 @@ namespace {
 
 constexpr int kWorkbooks = 20, kCodes = 500, kArticles = 500;
 
-struct Quiet : import::ImportView {
-    void showKizFiles(const QStringList&) override {}
-    void showProgress(int, int) override {}
-    void showLoadedRows(const QString&) override {}
-    void bringToFront() override {}
-    void processPendingMessages() override {}
-};
-
-struct NoClipboard : office::embedded::Clipboard {
-    void setText(const QString&) override {}
-};
-
-// A failure would make the figure meaningless: stop loudly.
-class FailingDialogs : public bench::NoDialogs {
-  public:
-    void error(const QString& text) override {
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(text));
-        std::exit(1);
-    }
-};
-
 // The desk of a scale, written on first use.
 QString desk(int scale) {
     static QTemporaryDir root;
@@ -61,40 +34,21 @@ QString desk(int scale) {
     if (made.count(scale))
         return made[scale];
     const QString dir = root.filePath(QStringLiteral("desk%1").arg(scale));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(TAVREL_SOURCE_DIR "/samples/make_sample_desk.py"), dir,
-             QStringLiteral("--workbooks"), QString::number(kWorkbooks * scale), QStringLiteral("--codes"),
-             QString::number(kCodes), QStringLiteral("--articles"), QString::number(kArticles),
-             QStringLiteral("--report-extra"), QStringLiteral("0")});
-    if (!p.waitForFinished(900000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "make_sample_desk.py failed\n");
-        std::exit(1);
-    }
+    bench::writeSampleDesk(dir,
+                           {QStringLiteral("--workbooks"), QString::number(kWorkbooks * scale),
+                            QStringLiteral("--codes"), QString::number(kCodes), QStringLiteral("--articles"),
+                            QString::number(kArticles), QStringLiteral("--report-extra"),
+                            QStringLiteral("0")},
+                           900000);
     return made[scale] = dir;
-}
-
-settings::DeskOptions deskOptions(const QString& dir) {
-    settings::DeskOptions options;
-    options.kizFolder = dir + QStringLiteral("/КИЗ");
-    options.kizReportFile = dir + QStringLiteral("/Отчет по КИЗ.xlsx");
-    options.stickerTextFile = dir + QStringLiteral("/Тексты стикеров.docx");
-    return options;
 }
 
 // The whole import of a desk once; returns the codes imported.
 int importOnce(const settings::DeskOptions& options) {
-    NoClipboard clipboard;
-    office::embedded::EmbeddedServices services;
-    services.clipboard = &clipboard;
-    office::embedded::EmbeddedAutomation automation(services);
-    table::WorkingTable table;
-    log::OperationLog log({});
-    FailingDialogs dialogs;
-    Quiet view;
-    import::ImportChain chain({&automation, &table, &log, &dialogs, &view});
-    tavrel::platform::runGuarded(dialogs, [&] {
+    bench::ImportRig<> rig;
+    import::ImportChain& chain = rig.chain;
+    const table::WorkingTable& table = rig.table;
+    tavrel::platform::runGuarded(rig.dialogs, [&] {
         chain.openAllFiles(options);
         Next next = chain.startKizBatch(options);
         while (next == Next::FindKis)
@@ -164,26 +118,20 @@ BENCHMARK(BM_ImportPeakMemory)->Arg(10)->ArgName("scale")->Unit(benchmark::kMill
 void BM_Import(benchmark::State& state) {
     const int scale = int(state.range(0));
     const QString dir = desk(scale);
-    const settings::DeskOptions options = deskOptions(dir);
+    const settings::DeskOptions options = bench::sampleDeskOptions(dir);
     double openMs = 0, scanMs = 0, lookupMs = 0, stickerMs = 0;
     int rows = 0;
     for (auto _ : state) {
-        NoClipboard clipboard;
-        office::embedded::EmbeddedServices services;
-        services.clipboard = &clipboard;
-        office::embedded::EmbeddedAutomation automation(services);
-        table::WorkingTable table;
-        log::OperationLog log({});
-        FailingDialogs dialogs;
-        Quiet view;
-        import::ImportChain chain({&automation, &table, &log, &dialogs, &view});
+        bench::ImportRig<> rig;
+        import::ImportChain& chain = rig.chain;
+        const table::WorkingTable& table = rig.table;
         QElapsedTimer t;
         t.start();
         const auto lap = [&t](double& ms) {
             ms += double(t.nsecsElapsed()) / 1e6;
             t.restart();
         };
-        tavrel::platform::runGuarded(dialogs, [&] {
+        tavrel::platform::runGuarded(rig.dialogs, [&] {
             chain.openAllFiles(options);
             lap(openMs);
             Next next = chain.startKizBatch(options);
@@ -214,7 +162,7 @@ BENCHMARK(BM_Import)->Arg(1)->Arg(2)->Arg(4)->ArgName("scale")->Unit(benchmark::
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--import-desk") == 0) {
-        const int codes = importOnce(deskOptions(QString::fromLocal8Bit(argv[2])));
+        const int codes = importOnce(bench::sampleDeskOptions(QString::fromLocal8Bit(argv[2])));
         std::printf("%lld\n", static_cast<long long>(bench::peakResidentKiB()));
         return codes > 0 ? 0 : 1;
     }

@@ -11,7 +11,7 @@
 // The AT-SPI bridge of Qt 6.4 passes no table changes on, so a client on the bus never asks for
 // the grid's cells; "reader:1" puts a reader of the accessible table into the process instead.
 // BM_GridAppend is the grid's part alone.
-#include "BenchSupport.h"
+#include "ImportBenchSupport.h"
 #include "app/Unit_main.h"
 #include "import/ImportChain.h"
 #include "import/ImportView.h"
@@ -26,7 +26,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -38,27 +37,11 @@ using Next = import::ImportChain::Next;
 
 namespace {
 
-struct Quiet : import::ImportView {
-    void showKizFiles(const QStringList&) override {}
-    void showProgress(int, int) override {}
-    void showLoadedRows(const QString&) override {}
-    void bringToFront() override {}
-    void processPendingMessages() override {}
-};
-
-struct NoClipboard : office::embedded::Clipboard {
-    void setText(const QString&) override {}
-};
-
 // Stops loudly on an error box (the figure would mean nothing) and notes the closing message.
-class ImportDialogs : public bench::NoDialogs {
+class ImportDialogs : public bench::FailingDialogs {
   public:
     bool finished = false;
     void message(const QString&) override { finished = true; }
-    void error(const QString& text) override {
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(text));
-        std::exit(1);
-    }
 };
 
 const QString& desk() {
@@ -67,41 +50,24 @@ const QString& desk() {
     if (!dir.isEmpty())
         return dir;
     dir = root.filePath(QStringLiteral("desk"));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(TAVREL_SOURCE_DIR "/samples/make_sample_desk.py"), dir,
-             QStringLiteral("--workbooks"), QStringLiteral("4"), QStringLiteral("--codes"),
-             QStringLiteral("600")});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "make_sample_desk.py failed\n");
-        std::exit(1);
-    }
+    bench::writeSampleDesk(dir,
+                           {QStringLiteral("--workbooks"), QStringLiteral("4"), QStringLiteral("--codes"),
+                            QStringLiteral("600")},
+                           300000);
     return dir;
 }
 
 settings::DeskOptions options() {
-    settings::DeskOptions o;
-    o.kizFolder = desk() + QStringLiteral("/КИЗ");
-    o.kizReportFile = desk() + QStringLiteral("/Отчет по КИЗ.xlsx");
-    o.stickerTextFile = desk() + QStringLiteral("/Тексты стикеров.docx");
-    return o;
+    return bench::sampleDeskOptions(desk());
 }
 
 double chainAloneMs() {
-    NoClipboard clipboard;
-    office::embedded::EmbeddedServices services;
-    services.clipboard = &clipboard;
-    office::embedded::EmbeddedAutomation automation(services);
-    table::WorkingTable table;
-    log::OperationLog log({});
-    ImportDialogs dialogs;
-    Quiet view;
-    import::ImportChain chain({&automation, &table, &log, &dialogs, &view});
+    bench::ImportRig<> rig;
+    import::ImportChain& chain = rig.chain;
     const settings::DeskOptions o = options();
     QElapsedTimer t;
     t.start();
-    tavrel::platform::runGuarded(dialogs, [&] {
+    tavrel::platform::runGuarded(rig.dialogs, [&] {
         chain.openAllFiles(o);
         Next next = chain.startKizBatch(o);
         while (next == Next::FindKis)
