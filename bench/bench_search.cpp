@@ -50,6 +50,14 @@ struct Desk {
     }
 };
 
+// The peer of a search: every barcode of the table to its (last) row in a QHash.
+QHash<QString, int> barcodeHash(const WorkingTable& table) {
+    QHash<QString, int> hash;
+    for (int r = 1; r < table.rows(); ++r)
+        hash.insert(table.cell(Barcode, r), r);
+    return hash;
+}
+
 // The search's time with its turn of the event loop (the log line shown, the row drawn);
 // `searchOnly` gets the search's own part.
 double searchMs(Tmainform& w, double* searchOnly = nullptr) {
@@ -73,9 +81,7 @@ void BM_SearchAgainstHashLookup(benchmark::State& state) {
     const int rows = int(state.range(0));
     Desk d(tableDir(rows));
     d.window->btn_read_kis_dbClick();
-    QHash<QString, int> hash;
-    for (int r = 1; r < d.window->table().rows(); ++r)
-        hash.insert(d.window->table().cell(Barcode, r), r);
+    const QHash<QString, int> hash = barcodeHash(d.window->table());
     double search = 0, searchOnly = 0, lookup = 0;
     for (auto _ : state) {
         search += searchMs(*d.window, &searchOnly);
@@ -111,9 +117,7 @@ void BM_SearchParts(benchmark::State& state) {
     WorkingTable& table = d.window->table();
     ColumnIndex byBarcode(table, Barcode);
     byBarcode.prepare();
-    QHash<QString, int> hash;
-    for (int r = 1; r < table.rows(); ++r)
-        hash.insert(table.cell(Barcode, r), r);
+    const QHash<QString, int> hash = barcodeHash(table);
     constexpr int kRepeats = 1000;
     double tableSearch = 0, lookup = 0, logLine = 0, current = 0;
     const auto timed = [](double& sum, const auto& step) {
